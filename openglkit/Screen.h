@@ -1,0 +1,102 @@
+#pragma once
+// The whole drawable of the video wall: the video planes render into an off-screen
+// texture, which the on-screen-display overlay then draws to the host's framebuffer with
+// titles, icons, frames and highlights blended over it. The owner drives renderIfNeeded
+// from its refresh tick and changes the scene through the forwarders below; each of them
+// ends by telling the owner (screenUpdated) unless its comment says otherwise.
+// No lock of its own: every call comes with the owner's GL context current and locked.
+//
+// Texture units: 0, 1, 2 the planes' Y, U, V; 3 the snapshot texture; 4 the rendered
+// video (the overlay's background); 5 the overlay's OSD texture.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "openglkit/CameraConfiguration.h"
+#include "openglkit/FrameBuffer.h"
+#include "openglkit/Gradient.h"
+#include "openglkit/MultiDivisionOsdPlane.h"
+#include "openglkit/MultiDivisionPlane.h"
+#include "openglkit/OpenGL.h"
+#include "openglkit/RenderObject.h"
+#include "openglkit/RgbaImage.h"
+#include "openglkit/Rgba.h"
+#include "openglkit/ScreenDelegate.h"
+#include "openglkit/Texture.h"
+
+namespace zelvo {
+
+class Screen final : public RenderObject {
+ public:
+  // Divisions per side of the largest layout.
+  static constexpr int LayoutMax = 8;
+
+  // 1 to LayoutMax x LayoutMax planes. A GL context must be current, for the destructor too.
+  Screen(int planes, ScreenDelegate* owner);
+  ~Screen();
+
+  // GL set-up at the view's size in device pixels; false when a program does not build.
+  bool init(float width, float height);
+  bool update(float time) override;
+  void render() override;
+  // Renders when update asks for it, which the overlay does at every call.
+  void renderIfNeeded(float time);
+
+  void setLayout(int selectedPlane, int divisions);
+  void setKeepAspectRatio(bool keep);
+  // The fill of the selected plane's frame.
+  void setSelectionGradient(const Gradient& gradient);
+  // One decoded 4:2:0 picture for a plane (see MultiDivisionPlane::updateVideoTexture).
+  void setVideoFrame(int plane, int width, int height, int lineSize, const uint8_t* y, float xScale, float yScale,
+                     const uint8_t* u, const uint8_t* v);
+  // Nothing at all (no notification) when the size is the current one.
+  void reshape(float width, float height);
+  void clearPlaneOsd(int plane, const Rgba& color);
+  void clearPlaneWithGradient(int plane, const Gradient& gradient);
+  // Black video and a clear overlay.
+  void clearPlane(int plane);
+  // Every plane as clearPlane, then one notification.
+  void clearAllPlanes();
+  // No notification.
+  int planeCount() const { return _video.planeCount(); }
+  void setTitle(int plane, std::optional<std::string> title);
+  void showPtzIcon(int plane);
+  void hidePtzIcon(int plane);
+  // Both notify only when they return true.
+  bool showHighlight(int plane);
+  bool hideHighlight();
+  void setCameraConfiguration(int plane, const CameraConfiguration& configuration);
+
+  // The getters and images below do not notify.
+  CameraConfiguration getCameraConfiguration(int plane) const;
+  // None when the plane is not on the shown page. asShown: the plane's tile cut from the
+  // rendered video; otherwise the plane rendered off screen at its picture's own size.
+  std::optional<RgbaImage> imageOfPlane(int plane, bool asShown);
+  // None when the plane is not on the shown page; else a black image of its tile's size.
+  std::optional<RgbaImage> dragImageOfPlane(int plane);
+  RgbaImage snapshotOfPlane(int plane);
+  void attachRenderTarget();
+
+  const MultiDivisionPlane& video() const { return _video; }
+  const MultiDivisionOsdPlane& osd() const { return _osd; }
+  const Texture& renderTarget() const { return _renderTarget; }
+  float viewWidth() const { return _viewWidth; }
+  float viewHeight() const { return _viewHeight; }
+
+ private:
+  void setupRenderTarget(int width, int height);
+  RgbaImage tileImageOfPlane(int plane, bool black);
+  void notify();
+
+  ScreenDelegate* _owner;
+  MultiDivisionPlane _video;
+  MultiDivisionOsdPlane _osd;
+  Texture _renderTarget;
+  FrameBuffer _frameBuffer;
+  GLenum _renderTargetUnit = GL_TEXTURE4;
+  float _viewWidth = 0;
+  float _viewHeight = 0;
+};
+
+}  // namespace zelvo
