@@ -1,14 +1,13 @@
 #include "openglkit/FrameBuffer.h"
 
-#include <atomic>
-
 #include "openglkit/RenderBuffer.h"
 #include "openglkit/Texture.h"
 
 namespace zelvo {
 
 namespace {
-std::atomic<GLuint> hostFramebuffer{0};
+// Per thread: each GL thread has its own context, current there, with its own target.
+thread_local GLuint hostFramebuffer = 0;
 }
 
 FrameBuffer::FrameBuffer() { glGenFramebuffers(1, &name_); }
@@ -17,11 +16,11 @@ FrameBuffer::~FrameBuffer() { glDeleteFramebuffers(1, &name_); }
 
 void FrameBuffer::bind() { glBindFramebuffer(GL_FRAMEBUFFER, name_); }
 
-void FrameBuffer::unbind() { glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer.load()); }
+void FrameBuffer::unbind() { glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer); }
 
-void FrameBuffer::setDefaultFramebuffer(GLuint framebuffer) { hostFramebuffer.store(framebuffer); }
+void FrameBuffer::setDefaultFramebuffer(GLuint framebuffer) { hostFramebuffer = framebuffer; }
 
-GLuint FrameBuffer::defaultFramebuffer() { return hostFramebuffer.load(); }
+GLuint FrameBuffer::defaultFramebuffer() { return hostFramebuffer; }
 
 void FrameBuffer::attachTexture(GLenum attachment, const Texture& texture) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.name(), 0);
