@@ -5,7 +5,9 @@
 #include "emulator/RecorderEmulator.h"
 #include "emulator/WallMedia.h"
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 
 namespace zelvo::emulator {
 
@@ -50,7 +52,9 @@ LiveRecorder::LiveRecorder(LiveRecorderConfig config)
     for (size_t preset = 0; preset < 4; ++preset) labels_[camera][preset] = "Preset " + std::to_string(preset + 1);
 }
 
-LiveRecorder::~LiveRecorder() {
+LiveRecorder::~LiveRecorder() { stopStreams(); }
+
+void LiveRecorder::stopStreams() {
   stopping_.store(true);
   std::map<int, std::shared_ptr<Stream>> streams;
   {
@@ -75,6 +79,10 @@ uint64_t LiveRecorder::videoFramesSent(int camera) const {
 
 uint64_t LiveRecorder::audioFramesSent(int camera) const {
   return camera >= 0 && camera < WallCameraCount ? audioSent_[static_cast<size_t>(camera)].load() : 0;
+}
+
+uint64_t LiveRecorder::motionEventsSent(int camera) const {
+  return camera >= 0 && camera < WallCameraCount ? eventsSent_[static_cast<size_t>(camera)].load() : 0;
 }
 
 int LiveRecorder::dropConnections(bool reset) {
@@ -163,34 +171,61 @@ void LiveRecorder::stream(Session& session, Stream& state) {
   // Rounds on a fixed beat, and stamps from the same clock, so the stamps follow real
   // time however long a round took. A round late by more than a beat (the client
   // stopped reading for a while) moves the beat instead of sending a burst.
-  const auto start = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
   auto next = start;
   uint64_t index = 0;
+  // Motion events: event j names camera j mod cameras and is due at
+  // eventStart + j / (eventsPerSecond * cameras) s, so each camera gets its rate and
+  // the cameras take turns.
+  const size_t eventCameras = std::min<size_t>(config_.cameras.size(), WallCameraCount);
+  const bool sendsEvents = config_.eventsPerSecond > 0 && eventCameras > 0;
+  const double eventsPerSecondInAll = sendsEvents ? double(config_.eventsPerSecond) * double(eventCameras) : 0;
+  std::optional<Clock::time_point> eventStart;
+  uint64_t event = 0;
+  auto eventDue = [&](uint64_t j) {
+    return *eventStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(j) / eventsPerSecondInAll));
+  };
   while (!stopping_.load() && !session.isClosed()) {
     uint32_t video = state.videoMask.load();
     uint32_t audio = state.audioMask.load();
-    auto stamp = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-    uint16_t width = config_.videoFixture.empty() ? WallPictureWidth : config_.width;
-    uint16_t height = config_.videoFixture.empty() ? WallPictureHeight : config_.height;
-    for (size_t camera = 0; camera < video_.size(); ++camera) {
-      int n = static_cast<int>(camera);
-      const auto& pictures = video_[camera];
-      const auto& sounds = audio_[camera];
-      if ((video >> camera) & 1u && !pictures.empty() &&
-          session.send(MessageTypeLiveMediaFrame,
-                       videoFrame(pictures[index % pictures.size()], n, index, width, height, stamp)))
-        videoSent_[camera].fetch_add(1);
-      if ((audio >> camera) & 1u && !sounds.empty() &&
-          session.send(MessageTypeLiveMediaFrame,
-                       audioFrame(sounds[index % sounds.size()], n, index, config_.audioChip, stamp)))
-        audioSent_[camera].fetch_add(1);
+    auto now = Clock::now();
+    if (now >= next) {
+      auto stamp = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - start).count());
+      uint16_t width = config_.videoFixture.empty() ? WallPictureWidth : config_.width;
+      uint16_t height = config_.videoFixture.empty() ? WallPictureHeight : config_.height;
+      for (size_t camera = 0; camera < video_.size(); ++camera) {
+        int n = static_cast<int>(camera);
+        const auto& pictures = video_[camera];
+        const auto& sounds = audio_[camera];
+        if ((video >> camera) & 1u && !pictures.empty() &&
+            session.send(MessageTypeLiveMediaFrame,
+                         videoFrame(pictures[index % pictures.size()], n, index, width, height, stamp)))
+          videoSent_[camera].fetch_add(1);
+        if ((audio >> camera) & 1u && !sounds.empty() &&
+            session.send(MessageTypeLiveMediaFrame,
+                         audioFrame(sounds[index % sounds.size()], n, index, config_.audioChip, stamp)))
+          audioSent_[camera].fetch_add(1);
+      }
+      ++index;
+      next += config_.framePause;
+      now = Clock::now();
+      if (now > next + config_.framePause) next = now;
     }
-    ++index;
-    next += config_.framePause;
-    auto now = std::chrono::steady_clock::now();
-    if (now > next + config_.framePause) next = now;
-    std::this_thread::sleep_until(next);
+    if (sendsEvents && !eventStart && video != 0) eventStart = now;
+    if (eventStart) {
+      // More than a second behind: whole rounds are skipped, so every camera keeps its turn.
+      const uint64_t round = eventCameras * static_cast<uint64_t>(config_.eventsPerSecond);
+      while (eventDue(event) + std::chrono::seconds(1) < now) event += round;
+      for (; eventDue(event) <= now && !session.isClosed(); ++event) {
+        const size_t camera = event % eventCameras;
+        if (session.send(MessageTypeEventInfo,
+                         live::event(2, static_cast<uint8_t>(config_.cameras.size()), 1u << camera)))
+          eventsSent_[camera].fetch_add(1);
+        now = Clock::now();
+      }
+    }
+    std::this_thread::sleep_until(eventStart ? std::min(next, eventDue(event)) : next);
   }
 }
 
@@ -261,9 +296,18 @@ void LiveRecorder::alarmRequest(Session& session, const ReceivedPacket& packet) 
   session.send(MessageTypeAlarmCommand, live::alarm(alarm));
 }
 
+namespace {
+LiveRecorderConfig& programConfig() {
+  static LiveRecorderConfig config;
+  return config;
+}
+}  // namespace
+
+void setProgramLiveRecorderConfig(LiveRecorderConfig config) { programConfig() = std::move(config); }
+
 void installLiveRecorder(RecorderEmulator& emulator) {
   // One recorder for the whole program, never destroyed: its streams may run until exit.
-  static LiveRecorder* recorder = new LiveRecorder();
+  static LiveRecorder* recorder = new LiveRecorder(programConfig());
   recorder->install(emulator);
 }
 

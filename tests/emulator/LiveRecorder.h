@@ -3,7 +3,8 @@
 // want one: after login it sends its camera table, alarm list, preset labels and
 // events; it answers video and audio masks by streaming, on each connection,
 // exactly the cameras of the last masks that connection sent, 25 rounds a second
-// with time stamps and dates of the real clock; it echoes a saved preset as the
+// with time stamps and dates of the real clock; once a connection asks for video it
+// can also report motion on every camera at a steady rate; it echoes a saved preset as the
 // camera's new labels and an alarm-output command as the output's new state.
 // Each camera has a picture and a tone of its own (WallMedia.h) unless a fixture
 // is named for all of them. It counts the frames it sent per camera and drops
@@ -47,6 +48,11 @@ struct LiveRecorderConfig {
   std::string audioChip = "3511";
   // One picture (and one audio frame) per camera every this long.
   std::chrono::milliseconds framePause{40};
+  // From a connection's first non-empty video mask on, this many motion events a
+  // second for each camera (one 262 record of type 2 naming that camera alone),
+  // spread evenly over the cameras; 0: none. A connection that falls behind skips
+  // the events it missed rather than sending them in a burst.
+  int eventsPerSecond = 0;
 };
 
 class LiveRecorder {
@@ -67,6 +73,11 @@ class LiveRecorder {
   // Frames sent for the camera so far, over every connection.
   uint64_t videoFramesSent(int camera) const;
   uint64_t audioFramesSent(int camera) const;
+  // Motion events of eventsPerSecond sent for the camera so far, over every connection.
+  uint64_t motionEventsSent(int camera) const;
+  // Stops every stream for good and waits for it: what it sent stays counted and
+  // nothing more is streamed (the connections stay open).
+  void stopStreams();
   // Ends every connection that logged in, as a recorder that goes away: an orderly
   // close, or a reset. The number of connections ended.
   int dropConnections(bool reset = false);
@@ -96,6 +107,7 @@ class LiveRecorder {
   std::vector<std::vector<Bytes>> audio_;
   std::array<std::atomic<uint64_t>, 32> videoSent_{};
   std::array<std::atomic<uint64_t>, 32> audioSent_{};
+  std::array<std::atomic<uint64_t>, 32> eventsSent_{};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::map<int, std::shared_ptr<Stream>> streams_;  // by connection
@@ -103,7 +115,9 @@ class LiveRecorder {
   std::vector<EmulatedAlarm> alarms_;
 };
 
-// The live side of zelvo-recorder-emulator (one recorder for the process).
+// The live side of zelvo-recorder-emulator (one recorder for the process), made
+// with the configuration last given to setProgramLiveRecorderConfig.
 void installLiveRecorder(RecorderEmulator& emulator);
+void setProgramLiveRecorderConfig(LiveRecorderConfig config);
 
 }  // namespace zelvo::emulator

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "emulator/EmulatorExtension.h"
+#include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "emulator/ServiceAdvertiser.h"
 #include "emulator/SetupRecorder.h"
@@ -34,6 +35,9 @@ void usage() {
       "  --login-code N       answer every login with this code (3 unknown user, 4 bad password...)\n"
       "  --busy               answer every sync with \"all channels busy\"\n"
       "  --keep-alive SECONDS send a keep-alive to every logged-in client this often (1 to 86400)\n"
+      "  --events-per-second N\n"
+      "                       once a client asks for video, report motion on each camera N times a\n"
+      "                       second (1 to 1000)\n"
       "  --verbose            print every packet the client sends\n"
       "  --advertise NAME     announce the recorder on the local network (DNS-SD, Avahi)\n"
       "Live clients are served on the port, remote-setup clients on the port + 2.\n");
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
   bool usersGiven = false;
   bool verbose = false;
   long keepAliveSeconds = 0;
+  long eventsPerSecond = 0;
   long port = 9000;
   std::string address = "127.0.0.1";
   bool addressGiven = false;
@@ -131,6 +136,8 @@ int main(int argc, char** argv) {
       config.fault = Fault::Busy;
     } else if (arg == "--keep-alive") {
       ok = parseNumber(value(), 1, 86400, keepAliveSeconds);
+    } else if (arg == "--events-per-second") {
+      ok = parseNumber(value(), 1, 1000, eventsPerSecond);
     } else if (arg == "--advertise") {
       advertiseName = value();
       ok = !advertiseName.empty();
@@ -154,6 +161,9 @@ int main(int argc, char** argv) {
   if (!advertiseName.empty() && !addressGiven) address = "0.0.0.0";
 
   config.keepAliveInterval = std::chrono::seconds(keepAliveSeconds);
+  LiveRecorderConfig liveConfig;
+  liveConfig.eventsPerSecond = static_cast<int>(eventsPerSecond);
+  setProgramLiveRecorderConfig(liveConfig);
   RecorderEmulator emulator(config);
   for (const EmulatorExtension& extension : emulatorExtensions()) extension.install(emulator);
   emulator.addLoginHook([](Session& session) {
