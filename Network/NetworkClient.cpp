@@ -15,7 +15,7 @@ namespace zelvo {
 
 std::string NetworkDisconnectionReasonDescription(int reason) {
   switch (reason) {
-    case NetworkDisconnectionReasonLocal: return "Disconnected by remote site.";
+    case NetworkDisconnectionReasonLocal: return "Disconnected by this client.";
     case NetworkDisconnectionReasonBusy: return "All remote site channels are being used.";
     case NetworkDisconnectionReasonUnsupportedProtocol: return "Unsupported protocol.";
     case NetworkDisconnectionReasonUnknownUser: return "Unknown user.";

@@ -22,7 +22,7 @@ bool contains(const std::vector<int>& values, int value) {
 
 TEST(DisconnectionReason, Descriptions) {
   const std::vector<std::pair<int, std::string>> rows = {
-      {0, "Disconnected by remote site."},
+      {0, "Disconnected by this client."},  // asked for here, not by the recorder
       {1, "All remote site channels are being used."},
       {2, "Unsupported protocol."},
       {3, "Unknown user."},

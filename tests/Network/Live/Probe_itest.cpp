@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <map>
 
 #include "support/Wait.h"
 
@@ -17,9 +18,10 @@ QString program(const QString& relative) { return QCoreApplication::applicationD
 
 class Probe : public testing::Test {
  protected:
+  virtual QStringList emulatorOptions() const { return {}; }
   void SetUp() override {
     emulator_.setProgram(program("emulator/zelvo-recorder-emulator"));
-    emulator_.setArguments({"--port", "0"});
+    emulator_.setArguments(QStringList{"--port", "0"} + emulatorOptions());
     emulator_.start();
     ASSERT_TRUE(emulator_.waitForStarted());
     QRegularExpression listening("listening on [0-9.]+:([0-9]+)");
@@ -124,6 +126,46 @@ TEST_F(Probe, FailedLoginExitsWithTheReason) {
   Run run = probe({"127.0.0.1", port_, "--password", "wrong", "--time-limit", "30"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.errors.contains("Invalid password")) << run.errors.toStdString();
+}
+
+TEST_F(Probe, ItsOwnTimeLimitEndsTheConnectionAsLocal) {
+  Run run = probe({"127.0.0.1", port_, "--password", "admin", "--time-limit", "1"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_EQ(named(run, "NetworkLoginSucceedNotification").size(), 1u);
+  auto ends = named(run, "NetworkDisconnectedNotification");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["reason"].toInt(), 0);
+  EXPECT_EQ(ends[0]["description"].toString().toStdString(), "Disconnected by this client.");
+  EXPECT_FALSE(ends[0].contains("error"));
+}
+
+class ProbeOfSteadyEvents : public Probe {
+ protected:
+  QStringList emulatorOptions() const override { return {"--events-per-second", "20"}; }
+};
+
+TEST_F(ProbeOfSteadyEvents, EveryCameraReportsMotionOnceVideoIsAskedFor) {
+  // 50 pictures of one camera take two seconds: some 40 events of each of the four.
+  Run run = probe({"127.0.0.1", port_, "--password", "admin", "--video", "0x1", "--frames", "50", "--time-limit", "60"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  std::map<int, int> perMask;
+  for (const QJsonObject& line : named(run, "LiveEventReceivedNotification"))
+    if (line["type"].toInt() == 2) ++perMask[line["mask"].toInt()];
+  for (int camera = 0; camera < 4; ++camera) EXPECT_GE(perMask[1 << camera], 5) << camera;
+  int others = 0;
+  for (const auto& [mask, count] : perMask)
+    if (mask != 1 && mask != 2 && mask != 4 && mask != 8) others += count;
+  EXPECT_EQ(others, 0);
+}
+
+TEST(EmulatorOptions, EventsPerSecondTakesOneToAThousand) {
+  for (const char* bad : {"0", "1001", "x", "-3"}) {
+    QProcess emulator;
+    emulator.start(program("emulator/zelvo-recorder-emulator"), {"--port", "0", "--events-per-second", bad});
+    ASSERT_TRUE(emulator.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return emulator.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(emulator.exitCode(), 2) << bad;
+  }
 }
 
 }  // namespace
