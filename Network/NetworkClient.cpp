@@ -27,6 +27,13 @@ std::string NetworkDisconnectionReasonDescription(int reason) {
   }
 }
 
+std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, const StreamError* error) {
+  if (reason != NetworkDisconnectionReasonStreamError || !error) return std::nullopt;
+  if (error->code != NetworkClientErrorReceiveTimedOut && error->code != NetworkClientErrorHandshakeTimedOut)
+    return std::nullopt;
+  return error->description;
+}
+
 int LoginResponseCodeToDisconnectionReason(int code) {
   switch (code) {
     case LoginResponse::UnknownUser:

@@ -69,6 +69,12 @@ enum NetworkClientErrorCode : int {
   NetworkClientErrorReceiveTimedOut = 1006,
 };
 
+// For a connection this client ended because the recorder did not answer in time,
+// the error's words ("Timed out: nothing received from the recorder for 16 s");
+// none for any other end. A plain "Disconnected" would not tell a hung recorder from
+// a lost network.
+std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, const StreamError* error);
+
 // Notification names, each posted with the client as the object.
 inline const std::string NetworkWillConnectNotification = "NetworkWillConnectNotification";
 inline const std::string NetworkLoginSucceedNotification = "NetworkLoginSucceedNotification";

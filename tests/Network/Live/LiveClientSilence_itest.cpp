@@ -1,8 +1,8 @@
 // A recorder that hangs with its connection up, over loopback against the emulator:
 // the live client cuts it with a time-out once its keep-alives stop, and leaves an
 // idle recorder that keeps sending them alone. The client's silence clock is the
-// test's: it moves on by the keep-alive period each time the client has answered
-// one, so the emulator's short real period stands for the period named here.
+// test's, and the test sends the recorder's keep-alives: the clock moves on by the
+// period before each one, so each is handled at the time named here.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,12 +24,15 @@ using test::waitUntil;
 class HungRecorder : public ::testing::Test {
  protected:
   void SetUp() override {
-    emulator::RecorderConfig config;
-    config.keepAliveInterval = 20ms;
-    recorder = std::make_unique<emulator::RecorderEmulator>(config);
+    recorder = std::make_unique<emulator::RecorderEmulator>();
     ASSERT_TRUE(recorder->start());
     client = LiveClient::create();
-    client->setSilenceClock([this] { return SilenceWatch::TimePoint(std::chrono::milliseconds(clockMs.load())); });
+    client->setSilenceClock([this] {
+      const int64_t now = clockMs.load();
+      lastRead = now;
+      ++reads;
+      return SilenceWatch::TimePoint(std::chrono::milliseconds(now));
+    });
     client->setSilenceCheckInterval(5ms);
     observer = std::make_unique<ClientObserver>(*client);
     login(1);
@@ -57,18 +60,30 @@ class HungRecorder : public ::testing::Test {
       if (packet.type == MessageTypeAlive && packet.connection == connection) ++n;
     return n;
   }
-  // Moves the clock on by period each time the client has answered another
-  // keep-alive: between two keep-alives it handles, the clock moves once at most.
+  // count keep-alives, period apart on the clock, the first period after now; each
+  // answered before the next is sent.
   void keepAlivesComeEvery(std::chrono::seconds period, int count, int connection = 0) {
     for (int i = 0; i < count; ++i) {
       const int before = answers(connection);
-      ASSERT_TRUE(waitUntil([&] { return answers(connection) > before; })) << "keep-alive " << i;
       clockMs += std::chrono::milliseconds(period).count();
+      ASSERT_TRUE(recorder->send(MessageTypeAlive, {}));
+      ASSERT_TRUE(waitUntil([&] { return answers(connection) > before; })) << "keep-alive " << i;
     }
   }
   void advance(std::chrono::seconds by) { clockMs += std::chrono::milliseconds(by).count(); }
+  // Sets the clock and waits until the client has checked the silence at that time
+  // and gone on watching: a check that cuts schedules no other, so the second read
+  // at this time never comes then.
+  bool checkedAt(int64_t ms) {
+    clockMs = ms;
+    const int before = reads.load();
+    return waitUntil([&] { return reads.load() >= before + 2 && lastRead.load() == ms; });
+  }
 
-  std::atomic<int64_t> clockMs{1'000'000};
+  static constexpr int64_t LoginMs = 1'000'000;
+  std::atomic<int64_t> clockMs{LoginMs};
+  std::atomic<int64_t> lastRead{0};
+  std::atomic<int> reads{0};
   std::unique_ptr<emulator::RecorderEmulator> recorder;
   std::shared_ptr<LiveClient> client;
   std::unique_ptr<ClientObserver> observer;
@@ -76,10 +91,7 @@ class HungRecorder : public ::testing::Test {
 
 TEST_F(HungRecorder, ThatSentKeepAlivesEveryTenSecondsIsCutWithinThirtyFive) {
   keepAlivesComeEvery(10s, 5);
-  auto session = recorder->lastSession();
-  session->hang();
-  // Every keep-alive it sent before it hung has been handled by the client.
-  ASSERT_TRUE(waitUntil([&] { return answers(0) == session->keepAlivesSent(); }));
+  recorder->lastSession()->hang();
   EXPECT_TRUE(client->isConnected());
   advance(35s);
   ASSERT_TRUE(waitUntil([&] { return observer->count(NetworkDisconnectedNotification) == 1; }));
@@ -107,6 +119,29 @@ TEST_F(HungRecorder, AnIdleRecorderSendingKeepAlivesEveryTwentySecondsIsNeverCut
   keepAlivesComeEvery(20s, 12);
   EXPECT_TRUE(client->isConnected());
   EXPECT_EQ(observer->count(NetworkDisconnectedNotification), 0u);
+}
+
+// Keep-alives every 3 s, and the recorder hangs 4 s after the login, after one of
+// them: the limit is known from that first one (max(15 s, 3 x 3 s)), so the client
+// cuts it 15 s after it, within 20 s of the login.
+TEST_F(HungRecorder, ThatHangsAfterItsFirstKeepAliveIsCutWithinTwentySecondsOfTheLogin) {
+  keepAlivesComeEvery(3s, 1);
+  recorder->lastSession()->hang();
+  // Quiet until 15 s have passed since the keep-alive, and not a moment less.
+  for (int64_t at : {4'000, 10'000, 17'000, 18'000}) {
+    ASSERT_TRUE(checkedAt(LoginMs + at)) << "cut before " << at << " ms";
+    EXPECT_TRUE(client->isConnected());
+  }
+  EXPECT_EQ(observer->count(NetworkDisconnectedNotification), 0u);
+  clockMs = LoginMs + 19'900;
+  ASSERT_TRUE(waitUntil([&] { return observer->count(NetworkDisconnectedNotification) == 1; }));
+  auto cut = observer->lastDisconnect();
+  EXPECT_EQ(cut->reason, NetworkDisconnectionReasonStreamError);
+  ASSERT_TRUE(cut->error);
+  EXPECT_EQ(cut->error->code, NetworkClientErrorReceiveTimedOut);
+  EXPECT_EQ(cut->error->description, "Timed out: nothing received from the recorder for 16 s");
+  EXPECT_EQ(NetworkDisconnectionTimeOutDescription(cut->reason, &*cut->error), cut->error->description);
+  ASSERT_TRUE(recorder->waitForClosed(0));
 }
 
 }  // namespace

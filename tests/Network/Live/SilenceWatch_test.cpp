@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "Network/Live/SilenceWatch.h"
@@ -30,6 +31,8 @@ struct SilenceCase {
   double quietUntil;                // not expired up to here (checked every 0.5 s)
   std::optional<double> expiredAt;  // expired from here on
 };
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
 
 class SilenceRule : public ::testing::TestWithParam<SilenceCase> {};
 
@@ -68,6 +71,17 @@ std::vector<Arrival> with(std::vector<Arrival> arrivals, Arrival extra) {
   return arrivals;
 }
 
+std::vector<Arrival> join(std::vector<Arrival> a, const std::vector<Arrival>& b) {
+  for (const Arrival& arrival : b) a = with(a, arrival);
+  return a;
+}
+
+std::vector<Arrival> picturesEverySecond(double from, double until) {
+  std::vector<Arrival> arrivals;
+  for (double t = from; t <= until + 1e-9; t += 1) arrivals.push_back({t, false});
+  return arrivals;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SilenceRule,
     ::testing::Values(
@@ -79,13 +93,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing but pictures, then an hour of silence: a recorder that sends no
         // keep-alives is never judged.
         SilenceCase{"NoKeepAlives", {{1, false}, {2, false}, {3, false}}, std::nullopt, 3603, std::nullopt},
-        SilenceCase{"OneKeepAliveTeachesNothing", {{10, true}}, std::nullopt, 3600, std::nullopt},
+        // The first keep-alive teaches the limit: the time since the login is its gap.
+        // A hang right after it is cut 15 s on (the least allowed), or three gaps on.
+        SilenceCase{"FirstKeepAliveAfterFourSeconds", {{4, true}}, 15, 19, 19.5},
+        SilenceCase{"FirstKeepAliveAfterTwelveSeconds", {{12, true}}, 36, 48, 48.5},
         // Frequent keep-alives still leave 15 s.
         SilenceCase{"NeverBelowFifteenSeconds", keepAlivesEvery(2, 10), 15, 25, 25.5},
+        SilenceCase{"TwoSecondKeepAlivesThenAHang", keepAlivesEvery(2, 60), 15, 75, 75.5},
+        // One late keep-alive (12 s where 2 s is the beat) widens the limit only for
+        // the next few.
+        SilenceCase{"ALateKeepAliveIsSoonForgotten",
+                    join(keepAlivesEvery(2, 20), {{32, true}, {34, true}, {36, true}, {38, true}}), 15, 53, 53.5},
+        // Keep-alives stop for 160 s while pictures go on, then come again: a gap
+        // longer than the limit in force does not raise it, and the next hang is
+        // cut 30 s on.
+        SilenceCase{"AStallOf160SecondsSurvivedDoesNotRaiseTheLimit",
+                    join(keepAlivesEvery(10, 30), join(picturesEverySecond(31, 189), {{190, true}})), 30, 220, 220.5},
+        // A stall before the first keep-alive stretches the first gap; the next few
+        // regular ones bring the limit back.
+        SilenceCase{"AStallBeforeTheFirstKeepAliveIsSoonForgotten",
+                    {{160, true}, {170, true}, {180, true}, {190, true}}, 30, 220, 220.5},
         // Any packet restarts the count.
         SilenceCase{"APictureRestartsTheCount", with(keepAlivesEvery(10, 20), {45, false}), 30, 75, 75.5},
-        // The longest gap seen sets the limit, not the last one.
-        SilenceCase{"TheLongestGapCounts", {{5, true}, {25, true}, {30, true}}, 60, 90, 90.5}),
+        // The longest of the last gaps sets the limit, not the last one.
+        SilenceCase{"TheLongestOfTheLastGapsCounts", {{4, true}, {14, true}, {17, true}}, 30, 47, 47.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SilenceWatch, ANewConnectionForgetsWhatTheLastOneTaught) {
@@ -97,8 +128,9 @@ TEST(SilenceWatch, ANewConnectionForgetsWhatTheLastOneTaught) {
   watch.reset(at(100));
   EXPECT_EQ(watch.limit(), std::nullopt);
   EXPECT_FALSE(watch.hasExpired(at(1000)));
-  // The first keep-alive of the new connection measures no gap from the old ones.
+  // The first keep-alive of the new connection measures its gap from the new login.
   watch.packetReceived(at(101), true);
+  EXPECT_EQ(watch.limit(), SilenceWatch::Duration(15s));
   watch.packetReceived(at(103), true);
   EXPECT_EQ(watch.limit(), SilenceWatch::Duration(15s));
 }
