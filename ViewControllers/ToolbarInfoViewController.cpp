@@ -225,8 +225,12 @@ void ToolbarInfoViewController::update(const std::shared_ptr<PanelClientPort>& c
     ui_->btnReconnect->show();
     ui_->connectingIndicator->hide();
     // A refused login says why: the operator has to act on it.
+    // So does a recorder cut for saying nothing: a hung recorder is not a lost network.
     const std::optional<std::string> refusal = wall_->loginRefusalForSelectedPlane();
-    status = refusal ? QString::fromStdString(*refusal) : QStringLiteral("Disconnected");
+    const std::optional<std::string> timeOut = refusal ? std::nullopt : wall_->timeOutForSelectedPlane();
+    status = refusal   ? QString::fromStdString(*refusal)
+             : timeOut ? QString::fromStdString(*timeOut)
+                       : QStringLiteral("Disconnected");
   } else if (client) {
     const int64_t camera = wall_->cameraForSelectedPlane();
     const std::vector<CameraInfo> cameras = client->cameraInfoArray();

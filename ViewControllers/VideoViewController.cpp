@@ -178,6 +178,8 @@ struct VideoViewController::ClientRecord {
   std::vector<Observation> observations;
   // The text of the last login refusal, until the client connects again.
   std::optional<std::string> loginRefusal;
+  // The same for a time-out.
+  std::optional<std::string> timeOut;
 };
 
 namespace {
@@ -550,6 +552,7 @@ void VideoViewController::liveClientWillConnect(const std::shared_ptr<LiveClient
   // A connect after a refusal (the operator's, or the reconnecter's after the site was
   // edited) starts afresh: the refusal's text leaves the planes.
   ClientRecord* record = recordOf(client.get());
+  if (record) record->timeOut.reset();
   if (record && record->loginRefusal) {
     record->loginRefusal.reset();
     if (table_) view_.clearPlanes(table_->planesByNetworkClient(client.get()), true, true);
@@ -591,6 +594,9 @@ void VideoViewController::liveClientDisconnected(const std::shared_ptr<LiveClien
       record->loginRefusal = NetworkDisconnectionReasonDescription(*reason);
     else
       record->loginRefusal.reset();
+    record->timeOut = reason ? NetworkDisconnectionTimeOutDescription(
+                                   *reason, notification.get<StreamError>(NetworkDisconnectionErrorKey))
+                             : std::nullopt;
   }
   // Before the state is posted, so that the strip reads the refusal.
   notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientStateDisconnected);
@@ -618,6 +624,12 @@ void VideoViewController::liveClientDisconnected(const std::shared_ptr<LiveClien
 std::optional<std::string> VideoViewController::loginRefusalForNetworkClient(const LiveClientPort* client) const {
   const ClientRecord* record = recordOf(client);
   return record ? record->loginRefusal : std::nullopt;
+}
+
+std::optional<std::string> VideoViewController::timeOutForSelectedPlane() const {
+  auto client = networkClientForSelectedPlane();
+  const ClientRecord* record = client ? recordOf(client.get()) : nullptr;
+  return record ? record->timeOut : std::nullopt;
 }
 
 std::optional<std::string> VideoViewController::loginRefusalForSelectedPlane() const {

@@ -39,4 +39,8 @@ std::optional<std::string> VideoViewControllerPanelWall::loginRefusalForSelected
   return controller_.loginRefusalForSelectedPlane();
 }
 
+std::optional<std::string> VideoViewControllerPanelWall::timeOutForSelectedPlane() const {
+  return controller_.timeOutForSelectedPlane();
+}
+
 }  // namespace zelvo

@@ -23,6 +23,7 @@ class VideoViewControllerPanelWall : public PanelWallPort {
   void closeSelectedPlane() override;
   void reconnectSelectedPlane() override;
   std::optional<std::string> loginRefusalForSelectedPlane() const override;
+  std::optional<std::string> timeOutForSelectedPlane() const override;
 
  private:
   VideoViewController& controller_;

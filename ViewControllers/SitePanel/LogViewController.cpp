@@ -115,7 +115,8 @@ void LogViewController::networkClientDisconnected(const Notification& notificati
   const NetworkClient* client = postingClient(notification);
   const bool isSetupClient = dynamic_cast<const SetupClient*>(client) != nullptr;
   for (const QString& name : siteNames(client)) {
-    if (auto row = logview::disconnectionRow(*reason, isSetupClient, name)) addRow(row->title, row->imageName);
+    if (auto row = logview::disconnectionRow(*reason, isSetupClient, name, notification.get<StreamError>(NetworkDisconnectionErrorKey)))
+      addRow(row->title, row->imageName);
   }
 }
 

@@ -37,9 +37,11 @@ std::vector<LogRow> systemRows(const SystemEventInfo& info, const QString& siteN
   return rows;
 }
 
-std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QString& siteName) {
+std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QString& siteName,
+                                       const StreamError* error) {
   if (isSetupClient || reason == NetworkDisconnectionReasonLocal) return std::nullopt;
-  const QString text = QString::fromStdString(NetworkDisconnectionReasonDescription(reason));
+  const QString text = QString::fromStdString(
+      NetworkDisconnectionTimeOutDescription(reason, error).value_or(NetworkDisconnectionReasonDescription(reason)));
   return LogRow{QStringLiteral("Network Disconnected : %1 (%2)").arg(text, siteName),
                 QString::fromLatin1(DisconnectedImage)};
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "Network/ByteStream.h"
+
 namespace zelvo {
 
 class SystemEventInfo;
@@ -41,8 +43,10 @@ std::vector<LogRow> eventRows(int type, int64_t cameraCount, uint32_t mask, cons
 // four flags make no row.
 std::vector<LogRow> systemRows(const SystemEventInfo& info, const QString& siteName);
 // A row only for a live connection lost for a reason other than the user's own
-// disconnect (0); remote-setup connections are never logged.
-std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QString& siteName);
+// disconnect (0); remote-setup connections are never logged. A recorder cut for
+// saying nothing is told by the time-out's words, with how long it was silent.
+std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QString& siteName,
+                                       const StreamError* error = nullptr);
 
 }  // namespace logview
 }  // namespace zelvo

@@ -78,6 +78,9 @@ class PanelWallPort {
   // Why the selected plane's recorder refused the last login ("Invalid password"...),
   // while that refusal stands; none otherwise.
   virtual std::optional<std::string> loginRefusalForSelectedPlane() const { return std::nullopt; }
+  // Why the selected plane's recorder was cut for saying nothing ("Timed out: nothing
+  // received from the recorder for 16 s"), until it connects again; none otherwise.
+  virtual std::optional<std::string> timeOutForSelectedPlane() const { return std::nullopt; }
 };
 
 // The site-status page as the panel drives it.

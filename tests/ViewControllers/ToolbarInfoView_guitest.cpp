@@ -160,6 +160,31 @@ TEST_F(ToolbarInfoViewTest, ARefusedLoginShowsTheRefusalInsteadOfDisconnected) {
   EXPECT_EQ(status(), QStringLiteral("Disconnected"));
 }
 
+// A recorder cut for saying nothing: the strip says it timed out and after how long,
+// until the client connects again.
+TEST_F(ToolbarInfoViewTest, ATimeOutShowsItsWordsInsteadOfDisconnected) {
+  client_->connected = false;
+  client_->disconnected = true;
+  wall_.timeOut = "Timed out: nothing received from the recorder for 16 s";
+  selectPlane(client_, 0, {test::site("Depot")});
+  EXPECT_EQ(status(), QStringLiteral("Timed out: nothing received from the recorder for 16 s"));
+  postState(4);
+  EXPECT_EQ(status(), QStringLiteral("Timed out: nothing received from the recorder for 16 s"));
+  EXPECT_TRUE(strip_->btnReconnect()->isVisible());
+  // A refusal, when both stand, is what the operator has to act on.
+  wall_.loginRefusal = "Invalid password";
+  postState(4);
+  EXPECT_EQ(status(), QStringLiteral("Invalid password"));
+  wall_.loginRefusal.reset();
+  wall_.timeOut.reset();
+  client_->disconnected = false;
+  postState(2);
+  EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+  client_->disconnected = true;
+  postState(4);
+  EXPECT_EQ(status(), QStringLiteral("Disconnected"));
+}
+
 TEST_F(ToolbarInfoViewTest, StatusOfTheSelectedCamera) {
   struct Case {
     int64_t camera;

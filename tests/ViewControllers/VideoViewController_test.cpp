@@ -676,6 +676,35 @@ INSTANTIATE_TEST_SUITE_P(Reasons, WallControllerEnd,
                                            EndCase{"RemoteClosed", 7, nullptr}, EndCase{"StreamError", 8, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A recorder cut for saying nothing is retried as any lost connection, and the
+// time-out's words stand for the strip until the client connects again.
+TEST_F(WallControllerTest, ATimeOutIsRetriedAndItsWordsKeptUntilTheNextConnect) {
+  controller->setAutoReconnect(true);
+  auto s = site();
+  s->setCameraCount(2);
+  controller->connectToSite(s, 0);
+  A()->logIn(4, 4);
+  auto connection = A()->networkClient();
+  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+  const std::string words = "Timed out: nothing received from the recorder for 16 s";
+  A()->setState(test::FakeState::Disconnected);
+  A()->post(NetworkDisconnectedNotification,
+            {{NetworkDisconnectionReasonKey, int(NetworkDisconnectionReasonStreamError)},
+             {NetworkDisconnectionErrorKey, StreamError{NetworkClientErrorReceiveTimedOut, words}}});
+  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::optional<std::string>(words));
+  EXPECT_EQ(controller->loginRefusalForSelectedPlane(), std::nullopt);
+  EXPECT_TRUE(controller->autoReconnecter()->isRegistered(connection));
+  A()->setState(test::FakeState::Connecting);
+  A()->post(NetworkWillConnectNotification);
+  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+  // Another stream error is only a lost connection.
+  A()->setState(test::FakeState::Disconnected);
+  A()->post(NetworkDisconnectedNotification,
+            {{NetworkDisconnectionReasonKey, int(NetworkDisconnectionReasonStreamError)},
+             {NetworkDisconnectionErrorKey, StreamError{1, "Connection refused"}}});
+  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+}
+
 TEST_F(WallControllerTest, ReconnectingTheSelectedPlaneUsesTheLastAttachedSite) {
   auto s = site();
   s->setCameraCount(1);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "Network/Live/LiveClient.h"
@@ -135,6 +137,23 @@ TEST_F(EventLogLoopback, TheRecordersCloseIsLoggedWithItsReason) {
   ASSERT_TRUE(liveLog_.waitForCount(NetworkDisconnectedNotification, 1));
   EXPECT_EQ(titles(), (std::vector<QString>{QStringLiteral("Network Disconnected : Disconnected by remote site. (Shop)")}));
   EXPECT_EQ(log_.logItemArray().front().image().size(), QSize(24, 24));
+}
+
+// A recorder that hangs after one keep-alive: the row says the client timed out and
+// after how long. The client's silence clock is the test's.
+TEST_F(EventLogLoopback, AHungRecordersTimeOutIsLoggedWithItsWords) {
+  std::atomic<int64_t> clockMs{0};
+  live_->setSilenceClock([&] { return SilenceWatch::TimePoint(std::chrono::milliseconds(clockMs.load())); });
+  live_->setSilenceCheckInterval(std::chrono::milliseconds(5));
+  connectLive({site("Shop")});
+  clockMs = 3'000;
+  send(MessageTypeAlive, {});
+  ASSERT_TRUE(emulator_.waitForPacket(MessageTypeAlive));
+  emulator_.lastSession()->hang();
+  clockMs = 19'500;
+  ASSERT_TRUE(liveLog_.waitForCount(NetworkDisconnectedNotification, 1));
+  EXPECT_EQ(titles(), (std::vector<QString>{QStringLiteral(
+                          "Network Disconnected : Timed out: nothing received from the recorder for 16 s (Shop)")}));
 }
 
 TEST_F(EventLogLoopback, ARefusedLiveLoginIsLoggedWithItsReason) {

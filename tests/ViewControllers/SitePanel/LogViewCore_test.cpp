@@ -6,6 +6,7 @@
 
 #include "Network/ByteBuffer.h"
 #include "Network/Live/SystemEventInfo.h"
+#include "Network/NetworkClient.h"
 #include "QtPrinters.h"
 #include "ViewControllers/SitePanel/LogModel.h"
 #include "ViewControllers/SitePanel/LogViewCore.h"
@@ -90,17 +91,27 @@ TEST(LogRows, DisconnectionsOfLiveClientsWithAReason) {
     int reason;
     bool setupClient;
     std::optional<QString> title;
+    std::optional<StreamError> error = std::nullopt;
   } cases[] = {
       {"closed by the recorder", 7, false, QStringLiteral("Network Disconnected : Disconnected by remote site. (Shop)")},
       {"unknown user", 3, false, QStringLiteral("Network Disconnected : Unknown user. (Shop)")},
       {"stream error", 8, false, QStringLiteral("Network Disconnected : Disconnected (Shop)")},
+      {"a socket error", 8, false, QStringLiteral("Network Disconnected : Disconnected (Shop)"),
+       StreamError{1, "Connection reset by peer"}},
+      // A recorder cut for saying nothing: what happened, and for how long.
+      {"a silent recorder cut", 8, false,
+       QStringLiteral("Network Disconnected : Timed out: nothing received from the recorder for 16 s (Shop)"),
+       StreamError{NetworkClientErrorReceiveTimedOut, "Timed out: nothing received from the recorder for 16 s"}},
+      {"a login that never came", 8, false,
+       QStringLiteral("Network Disconnected : Timed out: the recorder did not complete the login within 30 s (Shop)"),
+       StreamError{NetworkClientErrorHandshakeTimedOut, "Timed out: the recorder did not complete the login within 30 s"}},
       {"the user's own disconnect", 0, false, std::nullopt},
       {"a remote-setup connection closed by the recorder", 7, true, std::nullopt},
       {"a remote-setup login refused", 3, true, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto row = disconnectionRow(c.reason, c.setupClient, QStringLiteral("Shop"));
+    const auto row = disconnectionRow(c.reason, c.setupClient, QStringLiteral("Shop"), c.error ? &*c.error : nullptr);
     ASSERT_EQ(row.has_value(), c.title.has_value());
     if (row) {
       EXPECT_EQ(row->title, *c.title);
