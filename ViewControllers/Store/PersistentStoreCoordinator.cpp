@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ bool report(StoreError* error, StoreError value) {
 struct PersistentStoreCoordinator::Private {
   QString connectionName;
   std::unique_ptr<QLockFile> lock;
+  int fileLock = -1;  // the store file, open to hold its advisory lock
   std::unique_ptr<StoreContents> contents;
   // Set while the store is open read-only: why changes cannot be kept.
   std::optional<StoreError> notice;
@@ -89,6 +91,8 @@ struct PersistentStoreCoordinator::Private {
   void close() {
     closeConnection();
     lock.reset();
+    if (fileLock >= 0) ::close(fileLock);
+    fileLock = -1;
   }
 };
 
@@ -505,6 +509,42 @@ bool holdsOurModel(const QString& path, const QString& model, QString* problem) 
 
 namespace {
 
+StoreError alreadyRunning(const QString& path, qint64 pid) {
+  const QString who = pid > 0 ? QStringLiteral("Another Zelvo (process %1)").arg(pid) : QStringLiteral("Another Zelvo");
+  return StoreError::store(StoreError::AlreadyInUse, QStringLiteral("Zelvo is already running."),
+                           QStringLiteral("%1 is using the address book \u201c%2\u201d. "
+                                          "Only one can run at a time.")
+                               .arg(who, path));
+}
+
+// The instance lock that needs neither free space nor a writable folder: an advisory
+// lock on the store file itself, held while the file is open here and let go by the
+// system when the process ends. SQLite's own locks are of the other kind (fcntl) and
+// do not meet it. The descriptor; or -1 with the error (AlreadyInUse while another
+// process holds it); or -2 on a file system without such locks, said in the log.
+int lockStoreFile(const QString& path, StoreError* error) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    report(error, openFailed(path, posixError(errno)));
+    return -1;
+  }
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return fd;
+  const int failure = errno;
+  ::close(fd);
+  if (failure == EWOULDBLOCK) {
+    report(error, alreadyRunning(path, 0));
+    return -1;
+  }
+  zelvoLog("Store: %s cannot be locked (%s); only the lock file beside it keeps a second instance out",
+           native.constData(), std::strerror(failure));
+  return -2;
+}
+
 // One instance at a time: two contexts on one file would overwrite each other's rows.
 // The lock is never stale by age, only when its process is gone.
 bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, StoreError* error) {
@@ -528,11 +568,7 @@ bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, Sto
     qint64 pid = 0;
     QString host, application;
     lock->getLockInfo(&pid, &host, &application);
-    const QString who = pid > 0 ? QStringLiteral("Another Zelvo (process %1)").arg(pid) : QStringLiteral("Another Zelvo");
-    return report(error, StoreError::store(StoreError::AlreadyInUse, QStringLiteral("Zelvo is already running."),
-                                           QStringLiteral("%1 is using the address book \u201c%2\u201d. "
-                                                          "Only one can run at a time.")
-                                               .arg(who, path)));
+    return report(error, alreadyRunning(path, pid));
   }
   return report(error, StoreError::store(StoreError::LockFailed,
                                          QStringLiteral("The address book \u201c%1\u201d could not be locked for this instance.").arg(path),
@@ -579,6 +615,14 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
     if (::stat(native.constData(), &st) != 0) return report(error, openFailed(path, posixError(errno)));
   }
   if (!S_ISREG(st.st_mode)) return report(error, notAStore(path, QStringLiteral("It is not a plain file.")));
+  // The lock beside the file cannot be made on a full disk or in a read-only folder;
+  // this one can, so a second instance is refused there too.
+  {
+    StoreError lockError;
+    const int fd = lockStoreFile(path, &lockError);
+    if (fd == -1) return report(error, std::move(lockError));
+    if (fd >= 0) d->fileLock = fd;
+  }
   if (st.st_size > kMaximumFileSize)
     return report(error, StoreError::store(StoreError::StoreTooLarge,
                                            QStringLiteral("The file \u201c%1\u201d holds more than an address book can.").arg(path),

@@ -170,6 +170,67 @@ TEST_F(StoreWithoutRoomTest, AStoreThatCannotBeWrittenIsShownAndSaysWhyAtStart) 
   }
 }
 
+// Where no lock file can be made beside the store, a second instance is still
+// refused: the store file itself is locked.
+TEST_F(StoreWithoutRoomTest, ASecondInstanceIsRefusedWhereNothingCanBeWritten) {
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<bool(const QByteArray& store)> make;
+  } cases[] = {
+      {"a full disk", true,
+       [this](const QByteArray& store) {
+         if (!moveOntoSmallDisk(store)) return false;
+         filler_ = fill(folder());
+         return !filler_.isEmpty();
+       }},
+      {"a read-only disk", true,
+       [this](const QByteArray& store) {
+         return moveOntoSmallDisk(store) &&
+                ::mount(nullptr, QFile::encodeName(folder()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+       }},
+      {"a read-only folder", false,
+       [this](const QByteArray&) { return ::chmod(QFile::encodeName(folder()).constData(), 0500) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    TearDown();
+    mounted_ = false;
+    QDir(folder()).removeRecursively();
+    const QByteArray store = makeStore();
+    ASSERT_FALSE(store.isEmpty());
+    ASSERT_TRUE(c.make(store));
+    auto first = open();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(presented_.size(), 1u);  // why changes cannot be kept
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/Zelvo.storedata.lock"));
+
+    std::vector<StoreError> second;
+    {
+      PersistentStack other([&](const StoreError& e) { second.push_back(e); }, folder());
+      EXPECT_EQ(other.managedObjectContext(), nullptr);
+      EXPECT_TRUE(other.anotherInstanceIsRunning());
+    }
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(second[0].isAlreadyInUse()) << second[0];
+    EXPECT_EQ(second[0].description, QStringLiteral("Zelvo is already running."));
+
+    // Once the first has gone, the next one opens the store.
+    first.reset();
+    close();
+    second.clear();
+    {
+      PersistentStack next([&](const StoreError& e) { second.push_back(e); }, folder());
+      EXPECT_NE(next.managedObjectContext(), nullptr);
+      EXPECT_FALSE(next.anotherInstanceIsRunning());
+    }
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_FALSE(second[0].isAlreadyInUse()) << second[0];
+    presented_.clear();
+  }
+}
+
 TEST_F(StoreWithoutRoomTest, OnceThereIsRoomAgainTheChangesAreKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "a small disk of the test's own needs root";
   const QByteArray store = makeStore();
