@@ -6,6 +6,7 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
 
 #include <cstdio>
 
@@ -23,6 +24,8 @@ void groupCallback(AvahiEntryGroup* group, AvahiEntryGroupState state, void* use
   static_cast<ServiceAdvertiser*>(userdata)->groupChanged(group, state);
 }
 
+void remakeCallback(AvahiTimeout*, void* userdata) { static_cast<ServiceAdvertiser*>(userdata)->remakeClient(); }
+
 }  // namespace
 
 ServiceAdvertiser::ServiceAdvertiser(std::string name, uint16_t port, int cameraCount)
@@ -30,6 +33,7 @@ ServiceAdvertiser::ServiceAdvertiser(std::string name, uint16_t port, int camera
 
 ServiceAdvertiser::~ServiceAdvertiser() {
   if (poll_) avahi_threaded_poll_stop(poll_);
+  if (remake_) avahi_threaded_poll_get(poll_)->timeout_free(remake_);
   if (client_) avahi_client_free(client_);  // frees the group too
   if (poll_) avahi_threaded_poll_free(poll_);
 }
@@ -42,8 +46,8 @@ bool ServiceAdvertiser::start(std::string& error) {
   }
   int code = 0;
   // The poll runs only after this, so the client's first callbacks need no lock.
-  client_ = avahi_client_new(avahi_threaded_poll_get(poll_), static_cast<AvahiClientFlags>(0), clientCallback, this,
-                             &code);
+  // Without a daemon the client waits for one instead of failing.
+  client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &code);
   if (!client_) {
     error = avahi_strerror(code);
     return false;
@@ -60,10 +64,50 @@ void ServiceAdvertiser::clientChanged(AvahiClient* client, int state) {
     publish(client);
   } else if (state == AVAHI_CLIENT_S_COLLISION || state == AVAHI_CLIENT_S_REGISTERING) {
     if (group_) avahi_entry_group_reset(group_);
-  } else if (state == AVAHI_CLIENT_FAILURE) {
-    std::fprintf(stderr, "service discovery: %s\n", avahi_strerror(avahi_client_errno(client)));
+  } else if (state == AVAHI_CLIENT_CONNECTING) {
+    // No daemon (yet, or any more): what it held of ours went with it, and the
+    // announcement is made afresh once it runs.
+    dropGroup();
+    std::fprintf(stderr, "service discovery: waiting for the Avahi daemon\n");
     std::fflush(stderr);
+  } else if (state == AVAHI_CLIENT_FAILURE) {
+    std::fprintf(stderr, "service discovery: %s; trying again\n", avahi_strerror(avahi_client_errno(client)));
+    std::fflush(stderr);
+    dropGroup();
+    // Not from inside its own callback: the client is made again a little later.
+    if (client == client_) scheduleRemake();
   }
+}
+
+void ServiceAdvertiser::dropGroup() {
+  if (group_) avahi_entry_group_free(group_);
+  group_ = nullptr;
+}
+
+void ServiceAdvertiser::scheduleRemake() {
+  if (remake_) return;
+  timeval when{};
+  avahi_elapse_time(&when, 1000, 0);
+  remake_ = avahi_threaded_poll_get(poll_)->timeout_new(avahi_threaded_poll_get(poll_), &when, remakeCallback, this);
+}
+
+void ServiceAdvertiser::remakeClient() {
+  avahi_threaded_poll_get(poll_)->timeout_free(remake_);
+  remake_ = nullptr;
+  dropGroup();
+  if (client_) avahi_client_free(client_);
+  client_ = nullptr;
+  int code = 0;
+  // Its first state comes from inside avahi_client_new, before client_ is set.
+  AvahiClient* client =
+      avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &code);
+  if (!client) {
+    std::fprintf(stderr, "service discovery: %s; trying again\n", avahi_strerror(code));
+    std::fflush(stderr);
+    scheduleRemake();
+    return;
+  }
+  client_ = client;
 }
 
 void ServiceAdvertiser::publish(AvahiClient* client) {

@@ -113,16 +113,18 @@ class PrivateAvahi {
 struct Emulator {
   QProcess process;
   quint16 port = 0;
+  QByteArray output;
+  // How many times it has said it is announced.
+  int announcements() {
+    output += process.readAllStandardOutput();
+    return static_cast<int>(output.count("advertised as"));
+  }
   Emulator(const PrivateAvahi& avahi, const QString& name, int cameras) {
     process.setProcessEnvironment(avahi.environment());
     process.start(ZELVO_RECORDER_EMULATOR_PATH,
                   {"--port", "0", "--video-in", QString::number(cameras), "--advertise", name});
     require(process.waitForStarted(), "starting the emulator");
-    QByteArray output;
-    require(waitUntil([&] {
-      output += process.readAllStandardOutput();
-      return output.contains("advertised as");
-    }, 20s), "the emulator's announcement");
+    require(waitUntil([&] { return announcements() == 1; }, 20s), "the emulator's announcement");
     auto match = QRegularExpression("listening on [0-9.]+:(\\d+)").match(QString::fromUtf8(output));
     require(match.hasMatch(), "the emulator's port");
     port = static_cast<quint16>(match.captured(1).toUInt());
@@ -185,18 +187,51 @@ void followTheDaemon(const QString& dir) {
   require(discovery.bonjourServices().size() == 1, "one service known");
 }
 
-TEST(ServiceDiscoveryFollowsTheDaemon, ADaemonThatStartsLateOrRestartsIsFollowed) {
+// One emulator that runs on while the daemon restarts twice: it announces itself
+// again each time, and the site tree lists it again at the same port.
+void theEmulatorFollowsTheDaemon(const QString& dir) {
+  PrivateAvahi avahi(dir);
+  require(avahi.startBus(), "starting the system bus");
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", avahi.busAddress().toUtf8());
+  require(avahi.startDaemon(), "starting avahi-daemon");
+
+  test::TreeFixture tree;
+  ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
+  discovery.start();
+  const QString name = QStringLiteral("zt%1-stays").arg(getpid());
+  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  Emulator emulator(avahi, name, 3);
+  require(waitUntil([&] { return node() != nullptr; }, 20s), "the emulator is listed");
+  for (int restart = 1; restart <= 2; ++restart) {
+    avahi.stopDaemon();
+    require(waitUntil([&] { return node() == nullptr; }, 20s), "the row goes with the daemon");
+    require(emulator.process.state() == QProcess::Running, "the emulator runs on without the daemon");
+    require(avahi.startDaemon(), "starting avahi-daemon again");
+    require(waitUntil([&] { return emulator.announcements() == restart + 1; }, 20s),
+            "the emulator announces itself again");
+    require(waitUntil([&] { return node() != nullptr; }, 20s), "the emulator is listed again");
+    tree.core.shouldSelectItem(node());
+    require(waitUntil([&] { return node() && (node()->isResolved() || node()->failToResolve()); }, 20s) &&
+                node()->isResolved(),
+            "the emulator resolves again");
+    require(node()->port() == emulator.port, "at the same port");
+    require(node()->children().size() == 3, "with its three cameras");
+  }
+}
+
+// Inside the child of a death test, in a fresh process: the bus library keeps the
+// first system bus address it is given.
+void runAlone(void (*body)(const QString&)) {
   if (geteuid() != 0) GTEST_SKIP() << "a daemon of the test's own needs root (namespaces)";
   for (const char* tool : {"unshare", "dbus-daemon", "avahi-daemon", "ip"})
     if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}).isEmpty())
       GTEST_SKIP() << tool << " is missing";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  // In a fresh process: the bus library keeps the first system bus address it is given.
   EXPECT_EXIT(
       {
         try {
-          followTheDaemon(dir.path());
+          body(dir.path());
         } catch (const Failed& failed) {
           std::fprintf(stderr, "failed: %s\n", failed.what);
           std::exit(1);
@@ -204,6 +239,12 @@ TEST(ServiceDiscoveryFollowsTheDaemon, ADaemonThatStartsLateOrRestartsIsFollowed
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ServiceDiscoveryFollowsTheDaemon, ADaemonThatStartsLateOrRestartsIsFollowed) { runAlone(followTheDaemon); }
+
+TEST(ServiceDiscoveryFollowsTheDaemon, TheEmulatorAnnouncesItselfAgainAfterEachRestart) {
+  runAlone(theEmulatorFollowsTheDaemon);
 }
 
 }  // namespace
