@@ -9,15 +9,18 @@
 #include <optional>
 #include <array>
 #include <atomic>
+#include <chrono>
 
 #include "Decoder/VideoDecoderGroup.h"
 #include "Foundation/MainThread.h"
 #include "Foundation/QueuedHandOff.h"
 #include "Network/NetworkClient.h"
 
+#include "Network/Live/LiveClient.h"
 #include "Network/MessageType.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/LiveClientAdapter.h"
 #include "FakeTimerFactory.h"
 #include "WallDecoderProbe.h"
 #include "WallFakes.h"
@@ -110,11 +113,12 @@ class WallLoopback : public ::testing::Test {
     start(timers);
   }
   // The controller, awake, with real clients and decoders and the given timers.
-  void start(TimerFactory& timerFactory, WallDecoderPort& decoders = sharedWallDecoders()) {
+  void start(TimerFactory& timerFactory, WallDecoderPort& decoders = sharedWallDecoders(),
+             LiveClientFactory& clients = sharedLiveClientFactory()) {
     observations.clear();
     controller.reset();
     controller = std::make_unique<VideoViewController>(
-        view, VideoViewController::Collaborators{&sharedLiveClientFactory(), &decoders, &audio, &timerFactory});
+        view, VideoViewController::Collaborators{&clients, &decoders, &audio, &timerFactory});
     controller->awake();
     observations.emplace_back(NotificationCenter::defaultCenter(),
                               VideoViewControllerSelectedNetworkClientStateChangedNotification, controller.get(),
@@ -370,6 +374,50 @@ INSTANTIATE_TEST_SUITE_P(Reasons, WallLoginRefusal,
                                            RefusalCase{"InvalidPassword", 4, "Invalid password"},
                                            RefusalCase{"PermissionDenied", 5, "Permission denied."}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Real clients whose silence is measured on the test's clock.
+class ClientsOnATestClock : public LiveClientFactory {
+ public:
+  std::shared_ptr<LiveClientPort> makeLiveClient() override {
+    auto client = LiveClient::create();
+    // The clients may outlive the factory on the network thread.
+    client->setSilenceClock([clock = clock_] { return SilenceWatch::TimePoint(std::chrono::milliseconds(clock->load())); });
+    client->setSilenceCheckInterval(std::chrono::milliseconds(5));
+    return std::make_shared<LiveClientAdapter>(client);
+  }
+  void set(int64_t ms) { *clock_ = ms; }
+
+ private:
+  std::shared_ptr<std::atomic<int64_t>> clock_ = std::make_shared<std::atomic<int64_t>>(0);
+};
+
+// A recorder that hangs after its first keep-alive is cut; the wall keeps the
+// time-out's words for the strip, retries it, and lets the words go once the
+// retry begins.
+TEST_F(WallLoopback, AHungRecorderIsCutAndItsTimeOutKeptForTheStripUntilTheRetry) {
+  ClientsOnATestClock clients;
+  start(timers, sharedWallDecoders(), clients);
+  Recorder recorder(4);
+  streamWithReconnection(recorder, 5);
+  // Its pictures stop first: one still on its way when the clock moves on would be
+  // handled as news from the recorder. The keep-alive comes after the last of them.
+  recorder.live.stopStreams();
+  clients.set(3'000);
+  ASSERT_TRUE(recorder.emulator.send(MessageTypeAlive, {}));
+  ASSERT_TRUE(recorder.emulator.waitForPacket(MessageTypeAlive));
+  recorder.emulator.lastSession()->hang();
+  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+  clients.set(19'500);
+  ASSERT_TRUE(test::waitUntil([&] { return states.back() == 4; }));
+  EXPECT_EQ(controller->timeOutForSelectedPlane(),
+            std::optional<std::string>("Timed out: nothing received from the recorder for 16 s"));
+  EXPECT_EQ(controller->loginRefusalForSelectedPlane(), std::nullopt);
+  EXPECT_TRUE(controller->autoReconnecter()->isRegistered(controller->networkClientForPlane(0)->networkClient()));
+  tick(timers);
+  ASSERT_TRUE(recorder.emulator.waitForLogins(2));
+  ASSERT_TRUE(test::waitUntil([&] { return states.back() == 5; }));
+  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+}
 
 // Other endings of the handshake go on being retried.
 TEST_F(WallLoopback, AFailedLoginOfAnotherKindIsRetriedAtTheNextTick) {

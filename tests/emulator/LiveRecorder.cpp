@@ -106,26 +106,24 @@ int LiveRecorder::dropConnections(bool reset) {
   return dropped;
 }
 
+std::shared_ptr<LiveRecorder::Stream> LiveRecorder::streamOf(const Session& session) {
+  std::lock_guard lock(mutex_);
+  auto it = streams_.find(session.index());
+  return it == streams_.end() ? nullptr : it->second;
+}
+
 void LiveRecorder::install(RecorderEmulator& emulator) {
   emulator_ = &emulator;
   emulator.addLoginHook([this](Session& session) { loggedIn(session); });
   emulator.setHandler(MessageTypeVideoChannelMask, [this](Session& session, const ReceivedPacket& packet) {
     if (packet.payload.size() < 4) return;
-    std::shared_ptr<Stream> state;
-    {
-      std::lock_guard lock(mutex_);
-      state = streams_[session.index()];
-    }
+    std::shared_ptr<Stream> state = streamOf(session);
     if (state) state->videoMask.store(be32(packet.payload, 0));
     masksChanged(session);
   });
   emulator.setHandler(MessageTypeAudioChannelMask, [this](Session& session, const ReceivedPacket& packet) {
     if (packet.payload.size() < 4) return;
-    std::shared_ptr<Stream> state;
-    {
-      std::lock_guard lock(mutex_);
-      state = streams_[session.index()];
-    }
+    std::shared_ptr<Stream> state = streamOf(session);
     if (state) state->audioMask.store(be32(packet.payload, 0));
     masksChanged(session);
   });

@@ -94,6 +94,8 @@ class LiveRecorder {
     std::thread thread;
   };
 
+  // The connection's stream state; none before its login and after stopStreams.
+  std::shared_ptr<Stream> streamOf(const Session& session);
   void loggedIn(Session& session);
   void masksChanged(Session& session);
   void stream(Session& session, Stream& state);
