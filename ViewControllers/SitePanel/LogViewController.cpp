@@ -114,9 +114,9 @@ void LogViewController::networkClientDisconnected(const Notification& notificati
   if (!reason) return;
   const NetworkClient* client = postingClient(notification);
   const bool isSetupClient = dynamic_cast<const SetupClient*>(client) != nullptr;
+  const StreamError* error = notification.get<StreamError>(NetworkDisconnectionErrorKey);
   for (const QString& name : siteNames(client)) {
-    if (auto row = logview::disconnectionRow(*reason, isSetupClient, name, notification.get<StreamError>(NetworkDisconnectionErrorKey)))
-      addRow(row->title, row->imageName);
+    if (auto row = logview::disconnectionRow(*reason, isSetupClient, name, error)) addRow(row->title, row->imageName);
   }
 }
 

@@ -381,7 +381,8 @@ class ClientsOnATestClock : public LiveClientFactory {
   std::shared_ptr<LiveClientPort> makeLiveClient() override {
     auto client = LiveClient::create();
     // The clients may outlive the factory on the network thread.
-    client->setSilenceClock([clock = clock_] { return SilenceWatch::TimePoint(std::chrono::milliseconds(clock->load())); });
+    client->setSilenceClock(
+        [clock = clock_] { return SilenceWatch::TimePoint(std::chrono::milliseconds(clock->load())); });
     client->setSilenceCheckInterval(std::chrono::milliseconds(5));
     return std::make_shared<LiveClientAdapter>(client);
   }

@@ -182,7 +182,8 @@ void LiveRecorder::stream(Session& session, Stream& state) {
   std::optional<Clock::time_point> eventStart;
   uint64_t event = 0;
   auto eventDue = [&](uint64_t j) {
-    return *eventStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(j) / eventsPerSecondInAll));
+    const std::chrono::duration<double> after(double(j) / eventsPerSecondInAll);
+    return *eventStart + std::chrono::duration_cast<Clock::duration>(after);
   };
   while (!stopping_.load() && !session.isClosed()) {
     uint32_t video = state.videoMask.load();

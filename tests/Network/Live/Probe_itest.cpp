@@ -146,7 +146,8 @@ class ProbeOfSteadyEvents : public Probe {
 
 TEST_F(ProbeOfSteadyEvents, EveryCameraReportsMotionOnceVideoIsAskedFor) {
   // 50 pictures of one camera take two seconds: some 40 events of each of the four.
-  Run run = probe({"127.0.0.1", port_, "--password", "admin", "--video", "0x1", "--frames", "50", "--time-limit", "60"});
+  Run run = probe(
+      {"127.0.0.1", port_, "--password", "admin", "--video", "0x1", "--frames", "50", "--time-limit", "60"});
   ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
   std::map<int, int> perMask;
   for (const QJsonObject& line : named(run, "LiveEventReceivedNotification"))
