@@ -855,7 +855,8 @@ void MainWindowController::connectSetupFromConnectionTarget(const QByteArray& da
     int type;
   } connectionTarget{target->type()};
   ZELVO_PRECONDITION(connectionTarget.type != ConnectionTargetTypeFavorite);
-  const std::shared_ptr<SiteInfo> site = std::dynamic_pointer_cast<SiteInfo>(target);
+  // What the store holds now, not the row's copy.
+  const std::shared_ptr<SiteInfo> site = siteInfoForConnection(std::dynamic_pointer_cast<SiteInfo>(target));
   if (!site || !requestLoginInfoForSiteInfo(site)) return;
   if (!components_.showRemoteSetup || !components_.showRemoteSetup(this, site)) return;
   QAbstractButton* button = ui_->remoteSetupButton;

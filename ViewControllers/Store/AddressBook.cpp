@@ -523,6 +523,8 @@ unsigned AddressBook::writeRecorderFields(const SiteInfo& site) {
   unsigned fields = 0;
   if (row->cameraCount() != site.cameraCount()) fields |= SiteChange::CameraCount;
   row->setCameraCount(site.cameraCount());
+  // No count known: the rows stay as they are.
+  if (!site.cameraCount()) return fields;
   // The rows follow the count: beyond it they go, below it each number has one.
   const qint64 count = std::clamp<qint64>(site.cameraCount().value_or(0), 0, kWallPlaneCount);
   std::set<qint64> present;
