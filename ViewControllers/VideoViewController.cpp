@@ -756,6 +756,19 @@ void VideoViewController::siteChanged(const AddressBook::SiteChange& change) {
       if (change.has(Change::AutoLogin)) site->setAutoLogin(stored.autoLogin());
     }
     if (!change.has(Change::ConnectionFields)) continue;
+    ClientRecord* record = recordOf(client.get());
+    if (record && record->learning) {
+      // Still learning its cameras from the recorder the store no longer names: it
+      // learns them from the one it names now.
+      const int64_t plane = record->learning->plane;
+      record->learning.reset();
+      client->disconnect();
+      releaseClientIfGone(client);
+      std::shared_ptr<SiteInfo> site = deepCopy(stored);
+      site->setIndex(0);
+      connectToLearnCameras(site, plane);
+      continue;
+    }
     const bool onTheWall = table_ && table_->containsNetworkClient(client.get());
     if (onTheWall && !client->isDisconnected()) {
       moveToNewConnection(client, stored);
@@ -768,7 +781,6 @@ void VideoViewController::siteChanged(const AddressBook::SiteChange& change) {
       if (change.has(Change::User)) site->setUser(stored.user());
       if (change.has(Change::Password)) site->setPassword(stored.password());
     }
-    ClientRecord* record = recordOf(client.get());
     // Edited after a refusal: the reconnecter tries the new values at its next tick.
     if (record && record->loginRefusal && client->isDisconnected()) registerClientToAutoReconnect(client);
   }

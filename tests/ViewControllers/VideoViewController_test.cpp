@@ -291,6 +291,49 @@ TEST_F(WallControllerTest, AttachmentsAreKeptOncePerSiteIdentifierButEmptyIdenti
   EXPECT_EQ(controller->siteInfoForPlane(0), controller->allSiteInfosForPlane(0).back());
 }
 
+// A stored site is served only by a connection attached to it: another stored site with
+// the same values today gets its own, which follows that site's edits alone.
+TEST_F(WallControllerTest, AStoredSitesConnectionIsFoundByItsIdentity) {
+  auto shop = site();
+  shop->setCameraCount(1);
+  shop->setSiteID(QUrl("x-zelvo://site/1"));
+  controller->connectToSite(shop, 0);
+  auto depot = site();
+  depot->setCameraCount(1);
+  depot->setSiteID(QUrl("x-zelvo://site/2"));
+  controller->connectToSite(depot, 1);
+  ASSERT_EQ(factory.madeCount(), 2u);
+  EXPECT_NE(controller->networkClientForPlane(0), controller->networkClientForPlane(1));
+  auto again = site();
+  again->setCameraCount(1);
+  again->setSiteID(QUrl("x-zelvo://site/1"));
+  controller->connectToSite(again, 2);
+  EXPECT_EQ(factory.madeCount(), 2u);
+  EXPECT_EQ(controller->networkClientForPlane(2), controller->networkClientForPlane(0));
+
+  // The first one's port edited while it is up: its planes go to a new connection with
+  // the new port; the other site keeps its own.
+  A()->logIn(4, 4);
+  take();
+  AddressBook::SiteChange change;
+  change.siteID = QUrl("x-zelvo://site/1");
+  change.fields = AddressBook::SiteChange::Port;
+  change.origin = AddressBook::SiteChange::Origin::Undo;
+  auto stored = site();
+  stored->setSiteID(change.siteID);
+  stored->setPort(5001);
+  stored->setCameraCount(4);
+  change.site = stored;
+  controller->siteChanged(change);
+  ASSERT_EQ(factory.madeCount(), 3u);
+  EXPECT_EQ(controller->networkClientForPlane(0), controller->networkClientForPlane(2));
+  EXPECT_EQ(controller->networkClientForPlane(0).get(), factory.client(2).get());
+  EXPECT_EQ(controller->networkClientForPlane(1).get(), B().get());
+  EXPECT_EQ(count("A.disconnect"), 1);
+  EXPECT_EQ(count("C.connect(127.0.0.1:5001,admin,secret)"), 1);
+  EXPECT_EQ(count("B.disconnect"), 0);
+}
+
 TEST_F(WallControllerTest, ASiteDroppedOnItsConnectedClientUpdatesTheRecordFirstAndDoesNotConnect) {
   auto first = site();
   first->setCameraCount(2);
