@@ -172,6 +172,10 @@ MainWindowController::MainWindowController(MainWindowComponents components, QWid
   toolbarInfoViewController_ = new ToolbarInfoViewController(this);
   toolbarInfoViewController_->setDelegate(this);
   logViewController_ = new LogViewController(this);
+  logViewController_->setSiteNameResolver([this](const QUrl& siteID) -> std::optional<QString> {
+    const std::shared_ptr<SiteInfo> site = addressBook_ ? addressBook_->siteInfo(siteID) : nullptr;
+    return site ? site->name() : std::nullopt;
+  });
   ownUndoStack_ = std::make_unique<QUndoStack>();
   undoStack_ = ownUndoStack_.get();
   setManagedObjectContext(nullptr);
@@ -206,6 +210,28 @@ void MainWindowController::setManagedObjectContext(std::shared_ptr<ManagedObject
   });
   // Steps of another store's book cannot be taken back in this one.
   if (undoStack_) undoStack_->clear();
+  if (loaded_) observeAddressBook();
+}
+
+void MainWindowController::observeAddressBook() {
+  addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) {
+    if (videoViewController_) videoViewController_->siteChanged(change);
+  });
+  addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) {
+    toolbarInfoViewController_->siteChanged(change.siteID);
+  });
+  addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) {
+    if (sitePanelController_) sitePanelController_->siteChanged(change.siteID);
+  });
+  addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) { addressBookSiteChanged(change); });
+}
+
+void MainWindowController::purgeRemovedSites() {
+  if (!hasStore()) return;
+  // The steps would name rows that are gone.
+  if (undoStack_) undoStack_->clear();
+  if (const int purged = addressBook_->purgeRemovedSites(); purged > 0)
+    zelvoLog("MainWindowController: %d removed sites left the store", purged);
 }
 
 void MainWindowController::setUndoStack(QUndoStack* stack) {
@@ -295,6 +321,9 @@ void MainWindowController::setUpCustomViews() {
 }
 
 void MainWindowController::awakeFromNib() {
+  // No undo of this run can reach a site removed in an earlier one.
+  purgeRemovedSites();
+  observeAddressBook();
   loadSiteInfo();
   loadFavoriteInfo();
   siteTreeViewController_->expandNodeParents();
@@ -611,6 +640,19 @@ bool MainWindowController::isLoginRequiredForSiteInfo(const SiteInfo& site) cons
   return false;
 }
 
+std::shared_ptr<SiteInfo> MainWindowController::siteInfoForConnection(const std::shared_ptr<SiteInfo>& target) {
+  if (!target || !target->siteID() || !hasStore()) return target;
+  const auto row = std::dynamic_pointer_cast<Site>(addressBook_->managedObjectWithID(target->siteID()));
+  // Names no stored site (a recorder found by discovery): connected as it is.
+  if (!row) return target;
+  if (isYes(row->deleted())) return nullptr;
+  if (isYes(row->autoDetect())) return target;
+  std::shared_ptr<SiteInfo> stored = addressBook_->siteInfo(*target->siteID());
+  if (!stored) return target;
+  stored->setIndex(target->index());
+  return stored;
+}
+
 bool MainWindowController::requestLoginInfoForSiteInfo(const std::shared_ptr<SiteInfo>& site) {
   if (!site) return false;
   if (!isLoginRequiredForSiteInfo(*site)) return true;
@@ -813,7 +855,8 @@ void MainWindowController::connectSetupFromConnectionTarget(const QByteArray& da
     int type;
   } connectionTarget{target->type()};
   ZELVO_PRECONDITION(connectionTarget.type != ConnectionTargetTypeFavorite);
-  const std::shared_ptr<SiteInfo> site = std::dynamic_pointer_cast<SiteInfo>(target);
+  // What the store holds now, not the row's copy.
+  const std::shared_ptr<SiteInfo> site = siteInfoForConnection(std::dynamic_pointer_cast<SiteInfo>(target));
   if (!site || !requestLoginInfoForSiteInfo(site)) return;
   if (!components_.showRemoteSetup || !components_.showRemoteSetup(this, site)) return;
   QAbstractButton* button = ui_->remoteSetupButton;
@@ -931,9 +974,8 @@ void MainWindowController::editSite() {
       zelvoLog("MainWindowController: the edited site's row carries no site");
       return;
     }
+    // The wall, the strip, the panel and the tree hear of it from the book.
     addressBook_->siteEdited(*info, site, before);
-    videoViewController_->siteEdited(*info);
-    siteTreeViewController_->core().editSite(*info);
   } else if (std::dynamic_pointer_cast<Favorite>(row)) {
     siteTreeViewController_->core().selectNode(node->nodeID(), true);
   }
@@ -1036,8 +1078,15 @@ void MainWindowController::siteAdded(const std::shared_ptr<SiteInfo>& site) {
   siteTreeViewController_->core().addSite(*site);
 }
 
-void MainWindowController::siteEdited(const std::shared_ptr<SiteInfo>& site) {
-  if (site->siteID() && selectRowOf(*site->siteID())) siteTreeViewController_->core().editSite(*site);
+void MainWindowController::siteEdited(const std::shared_ptr<SiteInfo>&) {
+  // The tree follows the site's change (addressBookSiteChanged), as every holder does.
+}
+
+void MainWindowController::addressBookSiteChanged(const AddressBook::SiteChange& change) {
+  // Added and removed rows follow the listener's calls; what the recorder reported was
+  // written into the row by the tree itself (updateSiteFromSiteInfo).
+  if (!change.site || !change.has(AddressBook::SiteChange::OperatorFields)) return;
+  if (selectRowOf(change.siteID)) siteTreeViewController_->core().editSite(*change.site);
 }
 
 void MainWindowController::siteRemoved(const QUrl& siteID) {

@@ -137,7 +137,11 @@ class MainWindowController : public QMainWindow,
   // WallMainWindowPort.
   bool requestLoginInfoForSiteInfo(const std::shared_ptr<SiteInfo>& site) override;
   void updateSiteFromSiteInfo(const std::shared_ptr<SiteInfo>& site, const CameraInfoArray& cameras) override;
+  std::shared_ptr<SiteInfo> siteInfoForConnection(const std::shared_ptr<SiteInfo>& target) override;
   bool isLoginRequiredForSiteInfo(const SiteInfo& site) const;
+  // Removed sites that no undo can reach and no favourite names leave the store with
+  // their passwords: at start, and at quit (the undo history goes first).
+  void purgeRemovedSites();
 
   // Children and outlets: the dialogs and sheets from the window's making, the rest (the
   // site tree and the site panel among them, which the form makes) once it has loaded.
@@ -256,6 +260,10 @@ class MainWindowController : public QMainWindow,
   void favoriteAdded(const std::shared_ptr<FavoriteTarget>& favorite, bool isNew) override;
   void favoriteRenamed(const QUrl& favoriteID, const QString& name) override;
   void favoriteRemoved(const QUrl& favoriteID) override;
+  // Every holder of a site's facts hears its change, in this order: the wall (whose
+  // records the others read), the strip, the panel, the tree.
+  void observeAddressBook();
+  void addressBookSiteChanged(const AddressBook::SiteChange& change);
   // The tree's row of a site or favourite, selected; null when it has none.
   std::shared_ptr<ChildNode> selectRowOf(const QUrl& nodeID);
 

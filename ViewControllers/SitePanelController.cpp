@@ -68,6 +68,7 @@ SitePanelController::~SitePanelController() {
 
 void SitePanelController::awake(PanelWallPort& wall, DVRInfoViewPort* dvrView, TimerFactory& timers) {
   ZELVO_PRECONDITION(!core_);
+  wall_ = &wall;
   core_ = std::make_unique<SitePanelCore>(wall, dvrView ? *dvrView : *noStatusView_, *ui_->controlView, *presetSheet_,
                                           timers);
   ControlView* control = ui_->controlView;
@@ -114,6 +115,15 @@ void SitePanelController::selectPanel(int panel) {
 
 void SitePanelController::changeAlarmState(int tag, bool on) {
   if (core_) core_->changeAlarmState(tag, on);
+}
+
+void SitePanelController::siteChanged(const QUrl& siteID) {
+  if (!core_ || !wall_) return;
+  for (const std::shared_ptr<SiteInfo>& site : wall_->allSiteInfosForSelectedPlane())
+    if (site && objcEqual(site->siteID(), std::optional<QUrl>(siteID))) {
+      core_->videoViewSelectedPlaneChanged();
+      return;
+    }
 }
 
 QStackedWidget* SitePanelController::tabView() const { return ui_->tabView; }

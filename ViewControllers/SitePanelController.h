@@ -65,6 +65,9 @@ class SitePanelController : public QWidget {
   void selectPanelView(int tag);
   // The status page's alarm-output toggles (tag = output channel).
   void changeAlarmState(int tag, bool on);
+  // A site of the address book changed: the pages read the selected plane's site again
+  // when it is that one.
+  void siteChanged(const QUrl& siteID);
 
   // Outlets.
   QStackedWidget* tabView() const;
@@ -96,6 +99,7 @@ class SitePanelController : public QWidget {
   std::unique_ptr<NoStatusView> noStatusView_;
   std::unique_ptr<SitePanelCore> core_;
   SitePanelControllerDelegate* delegate_ = nullptr;
+  PanelWallPort* wall_ = nullptr;
   std::vector<Observation> observations_;
 };
 

@@ -196,6 +196,15 @@ void ToolbarInfoViewController::selectedCameraChanged() {
   update(wall_->networkClientForSelectedPlane(), std::nullopt);
 }
 
+void ToolbarInfoViewController::siteChanged(const QUrl& siteID) {
+  if (!wall_) return;
+  for (const std::shared_ptr<SiteInfo>& site : wall_->allSiteInfosForSelectedPlane())
+    if (site && objcEqual(site->siteID(), std::optional<QUrl>(siteID))) {
+      selectedCameraChanged();
+      return;
+    }
+}
+
 void ToolbarInfoViewController::selectedCameraInfoUpdated(const Notification& notification) {
   const int* state = notification.get<int>(VideoViewControllerNetworkClientStateKey);
   if (!wall_->siteInfoForSelectedPlane()) {

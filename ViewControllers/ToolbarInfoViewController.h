@@ -69,6 +69,10 @@ class ToolbarInfoViewController : public QObject {
   // Hides the warning button.
   void reset();
 
+  // A site of the address book changed: the strip names the selected plane's sites again
+  // when that one is among them.
+  void siteChanged(const QUrl& siteID);
+
   // The buttons' actions.
   void close();
   void reconnect();

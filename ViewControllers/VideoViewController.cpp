@@ -180,6 +180,14 @@ struct VideoViewController::ClientRecord {
   std::optional<std::string> loginRefusal;
   // The same for a time-out.
   std::optional<std::string> timeOut;
+  // A site without cameras dropped on a plane: the client connects to learn how many the
+  // recorder has, and binds them from this plane once it is logged in. No plane holds
+  // the client until then.
+  struct LearningDrop {
+    int64_t plane = 0;
+    std::shared_ptr<SiteInfo> site;
+  };
+  std::optional<LearningDrop> learning;
 };
 
 namespace {
@@ -298,6 +306,25 @@ void VideoViewController::setKeepAspectRatio(bool keep) {
 
 std::shared_ptr<LiveClientPort> VideoViewController::alreadyConnectedNetworkClientBySite(const SiteInfo& site) const {
   if (!table_) return nullptr;
+  // A stored site is served only by a client attached to it: one of another site with
+  // the same values would follow that site's edits to another recorder.
+  const bool identified = site.siteID() && !site.siteID()->isEmpty();
+  for (const auto& client : table_->allNetworkClients()) {
+    for (const std::any& attachment : client->attachments()) {
+      std::shared_ptr<SiteInfo> attached = siteOf(attachment);
+      if (!attached) continue;
+      if (identified && !sameSiteID(attached->siteID(), site.siteID())) continue;
+      if (!objcEqual(attached->address(), site.address()) || !objcEqual(attached->port(), site.port())) continue;
+      if (site.autoDetect().value_or(false) ||
+          (sameText(attached->user(), site.user()) && sameText(attached->password(), site.password())))
+        return client;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<LiveClientPort> VideoViewController::clientWithSameValues(const SiteInfo& site) const {
+  if (!table_) return nullptr;
   for (const auto& client : table_->allNetworkClients()) {
     for (const std::any& attachment : client->attachments()) {
       std::shared_ptr<SiteInfo> attached = siteOf(attachment);
@@ -347,11 +374,24 @@ void VideoViewController::connectClientToSite(LiveClientPort& client, const Site
                        site.password().value_or(QString()).toStdString());
 }
 
-void VideoViewController::connectToSite(const std::shared_ptr<SiteInfo>& site, int64_t plane) {
-  ZELVO_PRECONDITION(site != nullptr);
+void VideoViewController::connectToSite(const std::shared_ptr<SiteInfo>& target, int64_t plane) {
+  ZELVO_PRECONDITION(target != nullptr);
   ZELVO_PRECONDITION(table_ != nullptr);
   ZELVO_PRECONDITION(isPlane(plane));
+  // The store's values, not the copy the target carried from the tree or a drag.
+  const std::shared_ptr<SiteInfo> site = mainWindow_ ? mainWindow_->siteInfoForConnection(target) : target;
+  if (!site) {
+    zelvoLog("Site \"%s\" dropped on plane %lld is no longer in the address book: nothing connected",
+             qPrintable(target->name().value_or(QString())), static_cast<long long>(plane));
+    return;
+  }
   const std::shared_ptr<LiveClientPort> known = alreadyConnectedNetworkClientBySite(*site);
+  // A site whose recorder once reported no camera is asked again: it may have some now.
+  if (site->index().value_or(0) < 1 && site->cameraCount() && *site->cameraCount() == 0 &&
+      !(known && known->isConnected())) {
+    connectToLearnCameras(site, plane);
+    return;
+  }
   // A connected recorder tells the count itself; otherwise nothing would be shown.
   if (camerasOfSiteTarget(*site).count < 1 && !(known && known->isConnected())) {
     // Nothing would be shown: no question, no connection.
@@ -379,6 +419,34 @@ void VideoViewController::connectToSite(const std::shared_ptr<SiteInfo>& site, i
   if (client->isDisconnected()) connectClientToSite(*client, *site);
 }
 
+void VideoViewController::connectToLearnCameras(const std::shared_ptr<SiteInfo>& site, int64_t plane) {
+  if (mainWindow_ && !mainWindow_->requestLoginInfoForSiteInfo(site)) return;
+  std::shared_ptr<LiveClientPort> client = collaborators_.clients->makeLiveClient();
+  registerObserverToLiveClient(client);
+  attach(site, *client);
+  recordOf(client.get())->learning = ClientRecord::LearningDrop{plane, site};
+  zelvoLog("Site \"%s\" has no camera count: connecting to learn it", qPrintable(site->name().value_or(QString())));
+  connectClientToSite(*client, *site);
+}
+
+void VideoViewController::bindLearnedCameras(const std::shared_ptr<LiveClientPort>& client) {
+  ClientRecord* record = recordOf(client.get());
+  if (!record || !record->learning || !table_) return;
+  const ClientRecord::LearningDrop drop = std::move(*record->learning);
+  record->learning.reset();
+  updateSiteInfo(*drop.site, *client);
+  if (mainWindow_) mainWindow_->updateSiteFromSiteInfo(drop.site, client->cameraInfoArray());
+  const SiteTargetCameras cameras = camerasOfSiteTarget(*drop.site);
+  int64_t bound = 0;
+  for (int64_t k = 0; k < cameras.count && drop.plane + k < MaxPlaneCount; ++k, ++bound)
+    table_->bindPlane(drop.plane + k, cameras.first + k, client);
+  if (bound == 0) {
+    zelvoLog("Site \"%s\" still reports no camera: disconnected", qPrintable(drop.site->name().value_or(QString())));
+    // Released on its disconnection notice: no plane holds it.
+    client->disconnect();
+  }
+}
+
 void VideoViewController::connectToFavorite(const FavoriteTarget& favorite) {
   ZELVO_PRECONDITION(table_ != nullptr);
   table_->unbindAllPlanes();
@@ -390,7 +458,12 @@ void VideoViewController::connectToFavorite(const FavoriteTarget& favorite) {
     }
     if (!isPlane(plane) || target->camera() < 0) continue;
     const std::shared_ptr<SiteInfo>& site = target->siteInfo();
-    std::shared_ptr<LiveClientPort> client = liveClientForSite(site);
+    // The planes of one recorder share its connection, whatever hidden site each names.
+    std::shared_ptr<LiveClientPort> client = clientWithSameValues(*site);
+    if (!client) {
+      client = collaborators_.clients->makeLiveClient();
+      registerObserverToLiveClient(client);
+    }
     attach(site, *client);
     bool namedBefore = table_->containsNetworkClient(client.get());
     table_->bindPlane(plane, target->camera(), client);
@@ -533,6 +606,8 @@ void VideoViewController::registerObserverToLiveClient(const std::shared_ptr<Liv
 
 void VideoViewController::releaseClientIfGone(const std::shared_ptr<LiveClientPort>& client) {
   if (!client || (table_ && table_->containsNetworkClient(client.get())) || !client->isDisconnected()) return;
+  // Still to learn its cameras: its connection has yet to end.
+  if (const ClientRecord* record = recordOf(client.get()); record && record->learning) return;
   // Its decoders went with its last disconnection; the observations and its frame
   // handler (and with them the last holds on the client) go now, before the client can.
   routes_->setDecoderCount(client.get(), 0);
@@ -575,6 +650,7 @@ void VideoViewController::liveClientLoginSucceed(const std::shared_ptr<LiveClien
     }
   }
   if (!table_) return;
+  bindLearnedCameras(client);
   sendVideoChannelMaskToLiveClient(client);
   int64_t selected = view_.selectedPlane();
   if (isPlane(selected) && table_->networkClientByPlane(selected) == client)
@@ -597,6 +673,12 @@ void VideoViewController::liveClientDisconnected(const std::shared_ptr<LiveClien
     record->timeOut = reason ? NetworkDisconnectionTimeOutDescription(
                                    *reason, notification.get<StreamError>(NetworkDisconnectionErrorKey))
                              : std::nullopt;
+    // It never logged in: nothing learnt, nothing to bind.
+    if (record->learning) {
+      zelvoLog("Site \"%s\" could not be reached to learn its cameras",
+               qPrintable(record->learning->site->name().value_or(QString())));
+      record->learning.reset();
+    }
   }
   // Before the state is posted, so that the strip reads the refusal.
   notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientStateDisconnected);
@@ -639,23 +721,100 @@ std::optional<std::string> VideoViewController::loginRefusalForSelectedPlane() c
 
 void VideoViewController::siteEdited(const SiteInfo& edited) {
   if (!edited.siteID()) return;
-  for (const auto& record : records_) {
-    bool attached = false;
-    for (const std::any& attachment : record->client->attachments()) {
-      std::shared_ptr<SiteInfo> site = siteOf(attachment);
-      if (!site || !sameSiteID(site->siteID(), edited.siteID())) continue;
-      attached = true;
-      // What the next connect of this client sends.
-      site->setName(edited.name());
-      site->setAddress(edited.address());
-      site->setPort(edited.port());
-      site->setUser(edited.user());
-      site->setPassword(edited.password());
+  AddressBook::SiteChange change;
+  change.siteID = *edited.siteID();
+  change.fields = AddressBook::SiteChange::Name | AddressBook::SiteChange::ConnectionFields;
+  change.site = deepCopy(edited);
+  siteChanged(change);
+}
+
+void VideoViewController::siteChanged(const AddressBook::SiteChange& change) {
+  using Change = AddressBook::SiteChange;
+  if (change.siteID.isEmpty()) return;
+  auto attachedSites = [&](const LiveClientPort& client) {
+    std::vector<std::shared_ptr<SiteInfo>> sites;
+    for (const std::any& attachment : client.attachments())
+      if (std::shared_ptr<SiteInfo> site = siteOf(attachment); site && sameSiteID(site->siteID(), change.siteID))
+        sites.push_back(std::move(site));
+    return sites;
+  };
+  // The records change while clients move: the list is taken first.
+  std::vector<std::shared_ptr<LiveClientPort>> clients;
+  for (const auto& record : records_)
+    if (!attachedSites(*record->client).empty()) clients.push_back(record->client);
+
+  if (change.has(Change::Removed)) {
+    for (const auto& client : clients) {
+      if (ClientRecord* record = recordOf(client.get())) record->learning.reset();
+      // Undo brings the site back, not its connection.
+      if (table_ && table_->containsNetworkClient(client.get())) {
+        table_->unbindAllPlanesInNetworkClient(client);
+      } else {
+        client->disconnect();
+        releaseClientIfGone(client);
+      }
     }
-    if (!attached || !record->loginRefusal) continue;
-    // Edited after a refusal: the reconnecter tries the new values at its next tick.
-    if (record->client->isDisconnected()) registerClientToAutoReconnect(record->client);
+    return;
   }
+  if (!change.site) return;
+  const SiteInfo& stored = *change.site;
+  for (const auto& client : clients) {
+    const std::vector<std::shared_ptr<SiteInfo>> sites = attachedSites(*client);
+    // What the strip, the panel and the log show from now on, also about a connection
+    // that is about to end.
+    for (const auto& site : sites) {
+      if (change.has(Change::Name)) site->setName(stored.name());
+      if (change.has(Change::DvrInfo)) site->setDvrInfo(stored.dvrInfo());
+      if (change.has(Change::AutoLogin)) site->setAutoLogin(stored.autoLogin());
+    }
+    if (!change.has(Change::ConnectionFields)) continue;
+    ClientRecord* record = recordOf(client.get());
+    if (record && record->learning) {
+      // Still learning its cameras from the recorder the store no longer names: it
+      // learns them from the one it names now.
+      const int64_t plane = record->learning->plane;
+      record->learning.reset();
+      client->disconnect();
+      releaseClientIfGone(client);
+      std::shared_ptr<SiteInfo> site = deepCopy(stored);
+      site->setIndex(0);
+      connectToLearnCameras(site, plane);
+      continue;
+    }
+    const bool onTheWall = table_ && table_->containsNetworkClient(client.get());
+    if (onTheWall && !client->isDisconnected()) {
+      moveToNewConnection(client, stored);
+      continue;
+    }
+    // Down: its next connect (the reconnecter's, or the operator's) takes the new values.
+    for (const auto& site : sites) {
+      if (change.has(Change::Address)) site->setAddress(stored.address());
+      if (change.has(Change::Port)) site->setPort(stored.port());
+      if (change.has(Change::User)) site->setUser(stored.user());
+      if (change.has(Change::Password)) site->setPassword(stored.password());
+    }
+    // Edited after a refusal: the reconnecter tries the new values at its next tick.
+    if (record && record->loginRefusal && client->isDisconnected()) registerClientToAutoReconnect(client);
+  }
+}
+
+void VideoViewController::moveToNewConnection(const std::shared_ptr<LiveClientPort>& client, const SiteInfo& stored) {
+  std::shared_ptr<SiteInfo> site = deepCopy(stored);
+  site->setIndex(0);
+  std::vector<std::pair<int64_t, int64_t>> planes;
+  for (int64_t plane : table_->planesByNetworkClient(client.get())) planes.emplace_back(plane, table_->cameraByPlane(plane));
+  zelvoLog("Site \"%s\" edited while connected: its %zu planes reconnect with the stored values",
+           qPrintable(site->name().value_or(QString())), planes.size());
+  if (mainWindow_ && !mainWindow_->requestLoginInfoForSiteInfo(site)) {
+    // No login for the new values: the old connection ends all the same.
+    table_->unbindAllPlanesInNetworkClient(client);
+    return;
+  }
+  std::shared_ptr<LiveClientPort> moved = liveClientForSite(site);
+  attach(site, *moved);
+  // The old client leaves with its last plane, and is disconnected then.
+  for (const auto& [plane, camera] : planes) table_->bindPlane(plane, camera, moved);
+  if (moved->isDisconnected()) connectClientToSite(*moved, *site);
 }
 
 void VideoViewController::liveClientCameraInfoUpdated(const std::shared_ptr<LiveClientPort>& client,

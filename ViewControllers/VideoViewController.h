@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Network/DateTime.h"
+#include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Wall/AutoReconnecter.h"
 #include "ViewControllers/Wall/CameraMappingTable.h"
 #include "ViewControllers/Store/FavoriteTarget.h"
@@ -125,9 +126,16 @@ class VideoViewController : public QObject,
   void connectToSite(const std::shared_ptr<SiteInfo>& site, int64_t plane);
   void connectToFavorite(const FavoriteTarget& favorite);
   void reconnectSelectedPlane();
-  // The operator changed a site: clients it is attached to connect with the new
-  // address, port, user and password from now on; one whose login was refused goes
-  // back to automatic reconnection.
+  // A site of the address book changed (the dialog, undo, redo, the recorder, removal).
+  // A live connection of the site whose address, port, user or password changed ends:
+  // its planes go to a connection made with what the store now holds (the login asked
+  // for where the site does not log in by itself). A connection that is down takes the
+  // new values for its next connect; one whose login was refused goes back to automatic
+  // reconnection. Every other change reaches the attachments' records (the name the
+  // strip, the panel and the log show). A removed site's planes are unbound, which
+  // disconnects it.
+  void siteChanged(const AddressBook::SiteChange& change);
+  // The same for a site whose address, port, user and password are those of `edited`.
   void siteEdited(const SiteInfo& edited);
   void closeSelectedPlane();
   void unbindAllPlanes();
@@ -154,8 +162,10 @@ class VideoViewController : public QObject,
   std::vector<std::shared_ptr<SiteInfo>> allSiteInfosForPlane(int64_t plane) const;
   std::vector<std::shared_ptr<SiteInfo>> allSiteInfosForSelectedPlane() const;
   int64_t boundNetworkClientCount() const;
-  // A client on the wall that serves the site (same address and port, and same user
-  // and password unless the site was found by discovery), connected or not.
+  // A client on the wall that serves the site, connected or not: for a stored site one
+  // attached to that very site (its identity), and for any site one with the same
+  // address and port, and the same user and password unless the site was found by
+  // discovery.
   std::shared_ptr<LiveClientPort> alreadyConnectedNetworkClientBySite(const SiteInfo& site) const;
 
   // Masks and media.
@@ -206,6 +216,16 @@ class VideoViewController : public QObject,
                                          const Notification& notification);
 
   std::shared_ptr<LiveClientPort> liveClientForSite(const std::shared_ptr<SiteInfo>& site);
+  // A client on the wall whose attached record has the site's address, port and login,
+  // whatever its identity (a favourite's planes of one recorder share one connection).
+  std::shared_ptr<LiveClientPort> clientWithSameValues(const SiteInfo& site) const;
+  // The planes of a live client of the edited site go to a new client made with what the
+  // store holds now.
+  void moveToNewConnection(const std::shared_ptr<LiveClientPort>& client, const SiteInfo& stored);
+  // A site whose count is 0 dropped on a plane: connected to learn its cameras, bound once
+  // logged in.
+  void connectToLearnCameras(const std::shared_ptr<SiteInfo>& site, int64_t plane);
+  void bindLearnedCameras(const std::shared_ptr<LiveClientPort>& client);
   void attach(const std::shared_ptr<SiteInfo>& site, LiveClientPort& client);
   void updateSiteInfo(SiteInfo& site, const LiveClientPort& client);
   void registerObserverToLiveClient(const std::shared_ptr<LiveClientPort>& client);

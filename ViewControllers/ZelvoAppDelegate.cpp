@@ -151,7 +151,11 @@ bool ZelvoAppDelegate::applicationShouldTerminate() {
   if (!contextBuilt_) return true;
   const std::shared_ptr<ManagedObjectContext> context = stack().managedObjectContext();
   if (!context) return true;
-  if (mainWindow_) mainWindow_->commitEditing();
+  if (mainWindow_) {
+    mainWindow_->commitEditing();
+    // The undo history ends with the process: no removed site can come back now.
+    mainWindow_->purgeRemovedSites();
+  }
   if (!context->hasChanges()) return true;
   StoreError error;
   if (context->save(&error)) return true;

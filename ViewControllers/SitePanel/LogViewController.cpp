@@ -33,19 +33,21 @@ const NetworkClient* postingClient(const Notification& notification) {
   return static_cast<const NetworkClient*>(notification.object);
 }
 
+}  // namespace
+
 // The names of the sites the client serves, in attachment order.
-std::vector<QString> siteNames(const NetworkClient* client) {
+std::vector<QString> LogViewController::siteNames(const NetworkClient* client) const {
   std::vector<QString> names;
   if (!client) return names;
   for (const std::any& attachment : client->attachments()) {
     if (const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachment); site && *site) {
-      names.push_back((*site)->name().value_or(QString()));
+      std::optional<QString> stored;
+      if (siteNameResolver_ && (*site)->siteID()) stored = siteNameResolver_(*(*site)->siteID());
+      names.push_back(stored ? *stored : (*site)->name().value_or(QString()));
     }
   }
   return names;
 }
-
-}  // namespace
 
 LogViewController::LogViewController(QObject* parent)
     : QObject(parent), model_(new LogModel(this)) {}

@@ -14,7 +14,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@ class QTableView;
 namespace zelvo {
 
 class EventInfo;
+class NetworkClient;
 class LogModel;
 class LogView;
 class SystemEventInfo;
@@ -57,6 +61,13 @@ class LogViewController : public QObject {
   LogModel* model() const { return model_; }
   // The column's width now (0 without a table).
   int columnWidth() const;
+
+  // The current name of the stored site with this identity (none when it names no
+  // stored site): rows name a stored site by what the address book holds when they are
+  // written, not by a copy a connection carries.
+  void setSiteNameResolver(std::function<std::optional<QString>(const QUrl&)> resolver) {
+    siteNameResolver_ = std::move(resolver);
+  }
 
   void addLogItem(const QString& title, const QString& subtitle, const QImage& image);
   // The rows of one record for one site (the record's own type picks the text).
@@ -92,6 +103,8 @@ class LogViewController : public QObject {
   QPointer<QAbstractButton> clearButton_;
   std::vector<Observation> observations_;
   std::map<QString, QImage> images_;
+  std::function<std::optional<QString>(const QUrl&)> siteNameResolver_;
+  std::vector<QString> siteNames(const NetworkClient* client) const;
 };
 
 }  // namespace zelvo

@@ -159,10 +159,23 @@ void SiteTreeCore::updateSiteTree(const SiteInfo& site) {
 
 void SiteTreeCore::updateSiteNode(BaseNode* node, const SiteInfo& site) {
   const qint64 count = site.cameraCount().value_or(0);
-  // Every camera above the count goes, also past the sixteenth; none is added when
-  // the count rises again.
+  // Every camera above the count goes, also past the sixteenth, and a count that rose
+  // again brings its cameras back, in order.
   for (int row = static_cast<int>(node->children().size()) - 1; row >= 0; --row)
     if (node->children()[static_cast<size_t>(row)]->index() > count) model_.removeChildAt(node, row);
+  qint64 highest = 0;
+  for (const NodePtr& camera : node->children()) highest = std::max(highest, camera->index());
+  const ChildNode* owner = asChild(node);
+  // No more cameras than the wall has planes: the count comes from the recorder.
+  constexpr qint64 kMostCameras = 64;
+  for (qint64 n = highest + 1; n <= std::min(count, kMostCameras); ++n) {
+    auto camera = ChildNode::create();
+    camera->setAddress(owner ? owner->address() : std::nullopt);
+    camera->setPort(owner ? owner->port() : 0);
+    camera->setParent(node->shared_from_this());
+    camera->setIndex(n);
+    model_.appendChild(node, camera);
+  }
   for (const NodePtr& camera : node->children()) {
     camera->setNodeTitle(site.cameraTitleAtIndex(camera->index()));
     model_.nodeChanged(camera.get());

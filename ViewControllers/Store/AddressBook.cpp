@@ -45,6 +45,38 @@ void AddressBook::registerUndo(UndoStep step) {
   if (registerUndo_) registerUndo_(std::move(step));
 }
 
+int AddressBook::addSiteObserver(SiteObserver observer) {
+  const int token = ++nextObserverToken_;
+  siteObservers_.emplace_back(token, std::move(observer));
+  return token;
+}
+
+void AddressBook::removeSiteObserver(int token) {
+  std::erase_if(siteObservers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void AddressBook::tell(const QUrl& siteID, unsigned fields, SiteChange::Origin origin) {
+  if (fields == 0) return;
+  SiteChange change;
+  change.siteID = siteID;
+  change.fields = fields;
+  change.origin = origin;
+  if (!change.has(SiteChange::Removed))
+    if (const auto row = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID)))
+      change.site = SiteInfo::makeSiteInfo(*row);
+  // A copy: an observer may add or remove observers while it is told.
+  const auto observers = siteObservers_;
+  for (const auto& [token, observer] : observers)
+    if (observer) observer(change);
+}
+
+std::shared_ptr<SiteInfo> AddressBook::siteInfo(const QUrl& siteID) const {
+  const auto row = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID));
+  if (!row || isYes(row->deleted()) || isYes(row->autoDetect())) return nullptr;
+  return SiteInfo::makeSiteInfo(*row);
+}
+
+
 std::shared_ptr<ManagedObject> AddressBook::managedObjectWithID(const std::optional<QUrl>& uri) const {
   if (!hasStore() || !uri) return nullptr;
   return context_->objectWithURI(*uri);
@@ -134,10 +166,11 @@ std::shared_ptr<SiteInfo> AddressBook::addSite(const std::shared_ptr<Site>& site
   }
   save();
   const QUrl id = site->objectURI();
-  registerUndo({QStringLiteral("Add Site"), [this, id] { setSiteDeleted(id, true); },
-                [this, id] { setSiteDeleted(id, false); }});
+  registerUndo({QStringLiteral("Add Site"), [this, id] { setSiteDeleted(id, true, SiteChange::Origin::Undo); },
+                [this, id] { setSiteDeleted(id, false, SiteChange::Origin::Redo); }});
   std::shared_ptr<SiteInfo> info = SiteInfo::makeSiteInfo(*site);
   if (listener_) listener_->siteAdded(info);
+  tell(id, SiteChange::Added, SiteChange::Origin::Addition);
   return info;
 }
 
@@ -155,16 +188,17 @@ AddressBook::SiteValues AddressBook::siteValues(const Site& site) {
   return values;
 }
 
-void AddressBook::setSiteValues(Site& site, const SiteValues& values) {
-  site.setName(values.name);
-  site.setAddress(values.address);
-  site.setDvrInfo(values.dvrInfo);
-  site.setUser(values.user);
-  site.setPassword(values.password);
-  site.setPort(values.port);
-  site.setIndex(values.index);
-  site.setCameraCount(values.cameraCount);
-  site.setAutoLogin(values.autoLogin);
+unsigned AddressBook::changedOperatorFields(const SiteValues& before, const SiteValues& after) {
+  unsigned fields = 0;
+  if (before.name != after.name) fields |= SiteChange::Name;
+  if (before.address != after.address) fields |= SiteChange::Address;
+  if (before.port != after.port) fields |= SiteChange::Port;
+  // An absent user or password logs in as "": no change between the two.
+  if (before.user.value_or(QString()) != after.user.value_or(QString())) fields |= SiteChange::User;
+  if (before.password.value_or(QString()) != after.password.value_or(QString())) fields |= SiteChange::Password;
+  if (before.autoLogin.value_or(false) != after.autoLogin.value_or(false)) fields |= SiteChange::AutoLogin;
+  if (before.dvrInfo != after.dvrInfo) fields |= SiteChange::DvrInfo;
+  return fields;
 }
 
 void AddressBook::siteEdited(SiteInfo& record, const std::shared_ptr<Site>& row, const SiteValues& before) {
@@ -176,21 +210,41 @@ void AddressBook::siteEdited(SiteInfo& record, const std::shared_ptr<Site>& row,
   record.setAutoLogin(row->autoLogin());
   record.setUser(row->user());
   record.setPassword(row->password());
-  updateSite(record);
+  // The dialog wrote sixteen cameras: the count the recorder last reported goes back.
+  writeRecorderFields(record);
+  if (context_->hasChanges()) save();
   const SiteValues after = siteValues(*row);
-  if (after == before) return;
+  const unsigned changed = changedOperatorFields(before, after);
+  if (changed == 0) return;
   const QUrl id = row->objectURI();
-  auto apply = [this, id](const SiteValues& values) {
+  // Only what the operator edits goes back and forth: the camera count and titles stay
+  // what the recorder last reported.
+  auto apply = [this, id](const SiteValues& values, SiteChange::Origin origin) {
     const auto site = std::dynamic_pointer_cast<Site>(managedObjectWithID(id));
     if (!site) return;
-    setSiteValues(*site, values);
+    const unsigned fields = changedOperatorFields(siteValues(*site), values);
+    setOperatorValues(*site, values);
     save();
-    if (listener_ && !isYes(site->deleted())) listener_->siteEdited(SiteInfo::makeSiteInfo(*site));
+    if (isYes(site->deleted())) return;
+    if (listener_) listener_->siteEdited(SiteInfo::makeSiteInfo(*site));
+    tell(id, fields, origin);
   };
-  registerUndo({QStringLiteral("Edit Site"), [apply, before] { apply(before); }, [apply, after] { apply(after); }});
+  registerUndo({QStringLiteral("Edit Site"), [apply, before] { apply(before, SiteChange::Origin::Undo); },
+                [apply, after] { apply(after, SiteChange::Origin::Redo); }});
+  tell(id, changed, SiteChange::Origin::Dialog);
 }
 
-bool AddressBook::setSiteDeleted(const QUrl& siteID, bool deleted) {
+void AddressBook::setOperatorValues(Site& site, const SiteValues& values) {
+  site.setName(values.name);
+  site.setAddress(values.address);
+  site.setDvrInfo(values.dvrInfo);
+  site.setUser(values.user);
+  site.setPassword(values.password);
+  site.setPort(values.port);
+  site.setAutoLogin(values.autoLogin);
+}
+
+bool AddressBook::setSiteDeleted(const QUrl& siteID, bool deleted, SiteChange::Origin origin) {
   const auto site = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID));
   if (!site) return false;
   site->setDeleted(deleted);
@@ -200,16 +254,42 @@ bool AddressBook::setSiteDeleted(const QUrl& siteID, bool deleted) {
     if (deleted) listener_->siteRemoved(siteID);
     else listener_->siteAdded(SiteInfo::makeSiteInfo(*site));
   }
+  tell(siteID, deleted ? SiteChange::Removed : SiteChange::Added, origin);
   return true;
 }
 
 bool AddressBook::removeSite(const QUrl& siteID) {
   const auto site = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID));
   if (!site || isYes(site->deleted())) return false;
-  setSiteDeleted(siteID, true);
-  registerUndo({QStringLiteral("Remove Site"), [this, siteID] { setSiteDeleted(siteID, false); },
-                [this, siteID] { setSiteDeleted(siteID, true); }});
+  setSiteDeleted(siteID, true, SiteChange::Origin::Removal);
+  registerUndo({QStringLiteral("Remove Site"), [this, siteID] { setSiteDeleted(siteID, false, SiteChange::Origin::Undo); },
+                [this, siteID] { setSiteDeleted(siteID, true, SiteChange::Origin::Redo); }});
   return true;
+}
+
+int AddressBook::purgeRemovedSites() {
+  if (!hasStore()) return 0;
+  StoreError error;
+  const auto sites = context_->fetch<Site>({}, {}, &error);
+  const auto favorites = context_->fetch<Favorite>({}, {}, &error);
+  if (!sites || !favorites) {
+    if (presentError_) presentError_(error);
+    return 0;
+  }
+  std::set<QUrl> named;
+  for (const std::shared_ptr<Favorite>& favorite : *favorites)
+    for (const std::shared_ptr<FavoriteCamera>& camera : favorite->cameras())
+      if (camera->siteID()) named.insert(QUrl(*camera->siteID()));
+  int purged = 0;
+  for (const std::shared_ptr<Site>& site : *sites) {
+    if (!isYes(site->deleted()) || named.count(site->objectURI())) continue;
+    for (const std::shared_ptr<SiteCamera>& camera : site->cameras()) context_->deleteObject(camera);
+    context_->deleteObject(site);
+    ++purged;
+  }
+  // One save: a crash keeps all of them or none.
+  if (purged > 0) save();
+  return purged;
 }
 
 // Favourites.
@@ -437,16 +517,49 @@ bool AddressBook::hasSameSiteName(const QString& name, const QUrl& objectID) con
 
 // What recorders report.
 
-void AddressBook::updateSite(const SiteInfo& site) {
+unsigned AddressBook::writeRecorderFields(const SiteInfo& site) {
   const std::shared_ptr<Site> row = std::dynamic_pointer_cast<Site>(managedObjectWithID(site.siteID()));
-  if (!row) return;
+  if (!row) return 0;
+  unsigned fields = 0;
+  if (row->cameraCount() != site.cameraCount()) fields |= SiteChange::CameraCount;
   row->setCameraCount(site.cameraCount());
+  // No count known: the rows stay as they are.
+  if (!site.cameraCount()) return fields;
+  // The rows follow the count: beyond it they go, below it each number has one.
+  const qint64 count = std::clamp<qint64>(site.cameraCount().value_or(0), 0, kWallPlaneCount);
+  std::set<qint64> present;
   for (const std::shared_ptr<SiteCamera>& camera : row->cameras()) {
-    const QString title = site.cameraTitleAtIndex(camera->cameraIndex().value_or(0));
+    const qint64 index = camera->cameraIndex().value_or(0);
+    if (index < 1 || index > count || present.count(index)) {
+      context_->deleteObject(camera);
+      fields |= SiteChange::CameraTitles;
+      continue;
+    }
+    present.insert(index);
+    const QString title = site.cameraTitleAtIndex(index);
     // A recorder that reports no title for a camera leaves the stored one.
-    if (!title.isEmpty()) camera->setTitle(title);
+    if (!title.isEmpty() && camera->title() != std::optional<QString>(title)) {
+      camera->setTitle(title);
+      fields |= SiteChange::CameraTitles;
+    }
   }
+  for (qint64 index = 1; index <= count; ++index) {
+    if (present.count(index)) continue;
+    const std::shared_ptr<SiteCamera> camera = context_->insertNewObject<SiteCamera>();
+    const QString title = site.cameraTitleAtIndex(index);
+    camera->setTitle(title.isEmpty() ? QStringLiteral("CAM%1").arg(index) : title);
+    camera->setCameraIndex(index);
+    camera->setSite(row);
+    fields |= SiteChange::CameraTitles;
+  }
+  return fields;
+}
+
+void AddressBook::updateSite(const SiteInfo& site) {
+  if (!hasStore()) return;
+  const unsigned fields = writeRecorderFields(site);
   if (context_->hasChanges()) save();
+  if (site.siteID()) tell(*site.siteID(), fields, SiteChange::Origin::Recorder);
 }
 
 }  // namespace zelvo

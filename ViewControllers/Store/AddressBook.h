@@ -40,6 +40,39 @@ class AddressBook {
     virtual void favoriteRemoved(const QUrl& favoriteID) = 0;
   };
 
+  // One change to a site's facts, as every holder of them hears it: which site, which
+  // fields (the operator's, or what its recorder reported), and what made it. The book is
+  // the one owner of a site's facts; the others refer to the site by its identity and
+  // take the facts from `site`, the store's row as it is after the change.
+  struct SiteChange {
+    enum class Origin { Dialog, Undo, Redo, Recorder, Removal, Addition };
+    enum Field : unsigned {
+      Name = 1u << 0,
+      Address = 1u << 1,
+      Port = 1u << 2,
+      User = 1u << 3,
+      Password = 1u << 4,
+      AutoLogin = 1u << 5,
+      DvrInfo = 1u << 6,
+      CameraCount = 1u << 7,
+      CameraTitles = 1u << 8,
+      Removed = 1u << 9,
+      Added = 1u << 10,
+    };
+    // What a connection to the recorder is made with.
+    static constexpr unsigned ConnectionFields = Address | Port | User | Password;
+    static constexpr unsigned OperatorFields = Name | Address | Port | User | Password | AutoLogin | DvrInfo;
+    static constexpr unsigned RecorderFields = CameraCount | CameraTitles;
+
+    QUrl siteID;
+    unsigned fields = 0;
+    Origin origin = Origin::Dialog;
+    // Null for a removal.
+    std::shared_ptr<const SiteInfo> site;
+    bool has(unsigned field) const { return (fields & field) != 0; }
+  };
+  using SiteObserver = std::function<void(const SiteChange&)>;
+
   // One change, as undo takes it back; its name says what it was ("Add Site").
   struct UndoStep {
     QString actionName;
@@ -54,7 +87,8 @@ class AddressBook {
     std::shared_ptr<SiteInfo> site;
   };
 
-  // The values of a site the site dialog may change.
+  // The values of a site the site dialog writes (the camera count among them, which only
+  // the recorder knows: undo and redo leave it and the index alone).
   struct SiteValues {
     std::optional<QString> name, address, dvrInfo, user, password;
     std::optional<qint64> port, index, cameraCount;
@@ -74,6 +108,10 @@ class AddressBook {
   AddressBook& operator=(const AddressBook&) = delete;
 
   void setListener(Listener* listener) { listener_ = listener; }
+  // Observers hear every change of a site, in the order they were added; the token
+  // removes one.
+  int addSiteObserver(SiteObserver observer);
+  void removeSiteObserver(int token);
   void setUndoRegistrar(std::function<void(UndoStep)> registrar) { registerUndo_ = std::move(registrar); }
 
   bool hasStore() const { return context_ != nullptr; }
@@ -85,6 +123,10 @@ class AddressBook {
 
   // The stored object a URI names, or null.
   std::shared_ptr<ManagedObject> managedObjectWithID(const std::optional<QUrl>& uri) const;
+
+  // The operator's site with this identity as the store holds it now (a fresh record);
+  // null when there is none, or when it was removed or is a favourite's hidden copy.
+  std::shared_ptr<SiteInfo> siteInfo(const QUrl& siteID) const;
 
   // A new site for the dialog to fill: not in the book (saves ignore it) until addSite.
   std::shared_ptr<Site> newSite() const;
@@ -112,8 +154,14 @@ class AddressBook {
   bool hasSameSiteName(const QString& name, const QUrl& objectID) const;
   QString handleDuplicatedName(const QString& name, const QString& entity, const QUrl& objectID) const;
 
-  // A recorder's camera count and titles go to its stored site.
+  // A recorder's camera count and titles go to its stored site: its camera rows follow
+  // the count (those beyond it go, missing ones come), up to the wall's planes.
   void updateSite(const SiteInfo& site);
+
+  // Removed sites that no undo can bring back any more and that no favourite names go,
+  // with their cameras, in one save; run at start and at quit, when the undo history is
+  // empty or about to go. Answers how many went.
+  int purgeRemovedSites();
 
   bool save();
 
@@ -136,8 +184,12 @@ class AddressBook {
   std::shared_ptr<QUrl> favoriteHandle(const QUrl& favoriteID);
   void moveFavoriteHandle(const std::shared_ptr<QUrl>& handle, const QUrl& favoriteID);
   void registerFavoriteRemoval(const std::shared_ptr<QUrl>& handle, const QString& actionName, bool removedNow);
-  void setSiteValues(Site& site, const SiteValues& values);
-  bool setSiteDeleted(const QUrl& siteID, bool deleted);
+  void setOperatorValues(Site& site, const SiteValues& values);
+  // The count and titles into the row (not saved); the fields that changed.
+  unsigned writeRecorderFields(const SiteInfo& site);
+  static unsigned changedOperatorFields(const SiteValues& before, const SiteValues& after);
+  void tell(const QUrl& siteID, unsigned fields, SiteChange::Origin origin);
+  bool setSiteDeleted(const QUrl& siteID, bool deleted, SiteChange::Origin origin);
   void registerUndo(UndoStep step);
 
   std::shared_ptr<ManagedObjectContext> context_;
@@ -145,6 +197,8 @@ class AddressBook {
   std::function<void(UndoStep)> registerUndo_;
   Listener* listener_ = nullptr;
   std::map<QUrl, std::weak_ptr<QUrl>> favoriteHandles_;
+  std::vector<std::pair<int, SiteObserver>> siteObservers_;
+  int nextObserverToken_ = 0;
 };
 
 }  // namespace zelvo

@@ -115,6 +115,14 @@ QString openConnection(const QString& path, bool readOnly, QString* problem) {
       db.setConnectOptions(options);
       ok = db.open();
       if (!ok) *problem = db.lastError().text();
+      // The file holds passwords: what a save deletes or overwrites (a removed site's row,
+      // a password changed) is zeroed in its page, not left in the free space.
+      if (ok && !readOnly) {
+        QSqlQuery pragma(db);
+        if (!pragma.exec(QStringLiteral("PRAGMA secure_delete = ON")))
+          zelvoLog("Store: deleted content may stay in the file's free pages: %s",
+                   qPrintable(pragma.lastError().text()));
+      }
     }
   }
   if (ok) return name;

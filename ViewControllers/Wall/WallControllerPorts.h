@@ -21,6 +21,11 @@ class WallMainWindowPort {
   virtual bool requestLoginInfoForSiteInfo(const std::shared_ptr<SiteInfo>& site) = 0;
   // The stored site follows the record and the recorder's camera list.
   virtual void updateSiteFromSiteInfo(const std::shared_ptr<SiteInfo>& site, const CameraInfoArray& cameras) = 0;
+  // What a dropped or connected target is connected with: for a site of the address book
+  // a fresh record of what the store holds now (with the target's camera index), so that
+  // no copy the target carried can send the wall to another recorder; the target itself
+  // when it names no stored site; null when its site was removed.
+  virtual std::shared_ptr<SiteInfo> siteInfoForConnection(const std::shared_ptr<SiteInfo>& target) { return target; }
 };
 
 inline const QString PreferenceAutoReconnectFlagKey = QStringLiteral("Preference Auto Reconnect Flag");

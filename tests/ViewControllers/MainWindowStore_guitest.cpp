@@ -180,9 +180,11 @@ TEST_F(MainWindowStoreTest, ARemovedSiteLeavesTheTreeAtOnceIsSavedAndStaysOut) {
   window_->removeSite();
   EXPECT_EQ(siteNode("Lobby"), nullptr);
   EXPECT_FALSE(context_->hasChanges()) << "a removal a crash could undo is no removal";
+  EXPECT_TRUE(all<Site>().front()->deleted().value_or(false)) << "kept, flagged, while undo can bring it back";
   reopen();
   EXPECT_EQ(siteNode("Lobby"), nullptr);
-  EXPECT_TRUE(all<Site>().front()->deleted().value_or(false)) << "kept in the store, flagged";
+  EXPECT_TRUE(all<Site>().empty()) << "no undo of the new start reaches it: it went with its cameras";
+  EXPECT_TRUE(all<SiteCamera>().empty());
 }
 
 TEST_F(MainWindowStoreTest, ACancelledNewSiteLeavesNoRow) {

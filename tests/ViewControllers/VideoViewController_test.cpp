@@ -165,6 +165,48 @@ TEST_P(SiteDrop, BindsConsecutivePlanesBelow64) {
   EXPECT_EQ(view.selectedPlane(), c.plane);
 }
 
+// A site whose recorder once reported no camera (count 0) is connected again to learn the
+// count, and its cameras are bound from the drop plane once it has logged in; one that
+// cannot be reached, or still has none, leaves nothing behind. A site without any count
+// still connects nothing (the table above).
+TEST_F(WallControllerTest, ASiteWhoseCountIsZeroConnectsToLearnItAndBindsOnceLoggedIn) {
+  auto s = site();
+  s->setName(QStringLiteral("Depot"));
+  s->setCameraCount(0);
+  drop(s, 5);
+  EXPECT_EQ(count("login?"), 1);
+  ASSERT_EQ(factory.madeCount(), 1u);
+  EXPECT_EQ(count("A.connect(127.0.0.1:5000,admin,secret)"), 1);
+  EXPECT_EQ(controller->cameraForPlane(5), -1) << "nothing to bind before the count is known";
+  EXPECT_EQ(view.selectedPlane(), 5);
+  A()->logIn(3, 3);
+  EXPECT_EQ(count("updateSite(3,"), 1) << "the store learns the count";
+  for (int64_t plane = 5; plane < 8; ++plane) EXPECT_EQ(controller->cameraForPlane(plane), plane - 5);
+  EXPECT_EQ(controller->cameraForPlane(8), -1);
+  EXPECT_EQ(count("state(0)"), 1) << "the selected plane bound";
+
+  // Unreachable: the client goes when its attempt ends.
+  auto unreachable = site(QStringLiteral("10.0.0.9"));
+  unreachable->setCameraCount(0);
+  drop(unreachable, 20);
+  ASSERT_EQ(factory.madeCount(), 2u);
+  EXPECT_EQ(controller->observedClientCount(), 2u);
+  B()->drop();
+  EXPECT_EQ(controller->observedClientCount(), 1u);
+
+  // Still no camera: disconnected, nothing bound.
+  auto empty = site(QStringLiteral("10.0.0.10"));
+  empty->setCameraCount(0);
+  drop(empty, 30);
+  auto third = factory.client(2);
+  take();
+  third->logIn(0, 0);
+  EXPECT_EQ(count("C.disconnect"), 1);
+  EXPECT_EQ(controller->cameraForPlane(30), -1);
+  third->drop();
+  EXPECT_EQ(controller->observedClientCount(), 1u);
+}
+
 std::vector<std::pair<int64_t, int64_t>> run(int64_t firstPlane, int64_t cameras) {
   std::vector<std::pair<int64_t, int64_t>> planes;
   for (int64_t k = 0; k < cameras; ++k) planes.emplace_back(firstPlane + k, k);
@@ -176,7 +218,6 @@ INSTANTIATE_TEST_SUITE_P(VideoViewController, SiteDrop,
                                            BindCase{"CameraNode5OnPlane2", 2, 16, 5, {{2, 4}}},
                                            BindCase{"FortyCamerasOnPlane0", 0, 40, 0, run(0, 40)},
                                            BindCase{"FourCamerasWithoutIndex", 10, 4, std::nullopt, run(10, 4)},
-                                           BindCase{"NoCameras", 0, 0, 0, {}},
                                            BindCase{"NoCameraCount", 7, std::nullopt, 0, {}},
                                            BindCase{"NoCameraCountNorIndex", 3, std::nullopt, std::nullopt, {}},
                                            BindCase{"ANegativeCameraCount", 5, -4, 0, {}}),
@@ -248,6 +289,49 @@ TEST_F(WallControllerTest, AttachmentsAreKeptOncePerSiteIdentifierButEmptyIdenti
   controller->connectToSite(withID(QUrl()), 3);
   EXPECT_EQ(controller->allSiteInfosForPlane(0).size(), 3u);
   EXPECT_EQ(controller->siteInfoForPlane(0), controller->allSiteInfosForPlane(0).back());
+}
+
+// A stored site is served only by a connection attached to it: another stored site with
+// the same values today gets its own, which follows that site's edits alone.
+TEST_F(WallControllerTest, AStoredSitesConnectionIsFoundByItsIdentity) {
+  auto shop = site();
+  shop->setCameraCount(1);
+  shop->setSiteID(QUrl("x-zelvo://site/1"));
+  controller->connectToSite(shop, 0);
+  auto depot = site();
+  depot->setCameraCount(1);
+  depot->setSiteID(QUrl("x-zelvo://site/2"));
+  controller->connectToSite(depot, 1);
+  ASSERT_EQ(factory.madeCount(), 2u);
+  EXPECT_NE(controller->networkClientForPlane(0), controller->networkClientForPlane(1));
+  auto again = site();
+  again->setCameraCount(1);
+  again->setSiteID(QUrl("x-zelvo://site/1"));
+  controller->connectToSite(again, 2);
+  EXPECT_EQ(factory.madeCount(), 2u);
+  EXPECT_EQ(controller->networkClientForPlane(2), controller->networkClientForPlane(0));
+
+  // The first one's port edited while it is up: its planes go to a new connection with
+  // the new port; the other site keeps its own.
+  A()->logIn(4, 4);
+  take();
+  AddressBook::SiteChange change;
+  change.siteID = QUrl("x-zelvo://site/1");
+  change.fields = AddressBook::SiteChange::Port;
+  change.origin = AddressBook::SiteChange::Origin::Undo;
+  auto stored = site();
+  stored->setSiteID(change.siteID);
+  stored->setPort(5001);
+  stored->setCameraCount(4);
+  change.site = stored;
+  controller->siteChanged(change);
+  ASSERT_EQ(factory.madeCount(), 3u);
+  EXPECT_EQ(controller->networkClientForPlane(0), controller->networkClientForPlane(2));
+  EXPECT_EQ(controller->networkClientForPlane(0).get(), factory.client(2).get());
+  EXPECT_EQ(controller->networkClientForPlane(1).get(), B().get());
+  EXPECT_EQ(count("A.disconnect"), 1);
+  EXPECT_EQ(count("C.connect(127.0.0.1:5001,admin,secret)"), 1);
+  EXPECT_EQ(count("B.disconnect"), 0);
 }
 
 TEST_F(WallControllerTest, ASiteDroppedOnItsConnectedClientUpdatesTheRecordFirstAndDoesNotConnect) {

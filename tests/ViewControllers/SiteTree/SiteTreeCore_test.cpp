@@ -244,7 +244,7 @@ TEST_F(SiteTreeCoreTest, LiveTitlesNeedANormalInactiveOrLostCamera) {
   }
 }
 
-TEST_F(SiteTreeCoreTest, LiveCameraCountsTrimTheSiteAndNeverAddCameras) {
+TEST_F(SiteTreeCoreTest, LiveCameraCountsTrimTheSiteAndBringCamerasBackWhenTheyRise) {
   struct Step {
     qint64 count;
     std::vector<qint64> expect;
@@ -260,7 +260,10 @@ TEST_F(SiteTreeCoreTest, LiveCameraCountsTrimTheSiteAndNeverAddCameras) {
     return v;
   };
   const Case cases[] = {
-      {"16 to 4, then 8", 16, {{4, range(4)}, {8, range(4)}}},
+      {"16 to 4, then 8", 16, {{4, range(4)}, {8, range(8)}}},
+      // A recorder switched from 8 cameras to 16: the node grows, not only shrinks.
+      {"8 to 16", 8, {{16, range(16)}}},
+      {"16 to 0, then 16", 16, {{0, {}}, {16, range(16)}}},
       // Past the sixteenth too: no camera above the count stays.
       {"20 to 4", 20, {{4, range(4)}}},
       {"20 to 18", 20, {{18, range(18)}}},

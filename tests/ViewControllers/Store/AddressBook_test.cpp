@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -383,6 +385,161 @@ TEST_F(AddressBookTest, AStoredFavouriteShowsEachCameraOnItsPlaneAfterARestart) 
     EXPECT_EQ(planes.at(e.plane)->siteInfo()->address(), std::optional<QString>(e.site));
     EXPECT_EQ(planes.at(e.plane)->siteInfo()->autoLogin(), std::optional<bool>(true));
   }
+}
+
+// What the recorder reported (its count, its cameras' titles) is no edit of the operator's:
+// undo and redo of each kind of change leave it, in the saved file too, and the camera
+// rows follow the count both ways.
+TEST_F(AddressBookTest, UndoAndRedoOfEachChangeKeepWhatTheRecorderReported) {
+  const struct {
+    const char* name;
+    std::function<void(const std::shared_ptr<Site>&)> act;
+  } cases[] = {
+      {"Edit Site",
+       [&](const std::shared_ptr<Site>& row) {
+         const auto before = AddressBook::siteValues(*row);
+         auto record = SiteInfo::makeSiteInfo(*row);
+         // What the dialog writes, sixteen cameras among it.
+         row->setName(QStringLiteral("Hall"));
+         row->setPort(9100);
+         row->setPassword(QStringLiteral("other"));
+         row->setCameraCount(16);
+         book_->siteEdited(*record, row, before);
+       }},
+      {"Remove Site", [&](const std::shared_ptr<Site>& row) { book_->removeSite(row->objectURI()); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<Site> row = addSite(QStringLiteral("Shop%1").arg(++n), 16);
+    ASSERT_EQ(row->cameras().size(), 16u);
+    // The change first, then the recorder reached: four cameras, one titled.
+    c.act(row);
+    ASSERT_EQ(steps_.back().actionName, c.name);
+    auto reported = SiteInfo::makeSiteInfo(*row);
+    reported->setCameraCount(4);
+    (*reported->camTitles())["2"] = "Till";
+    book_->updateSite(*reported);
+    ASSERT_EQ(row->cameras().size(), 4u) << "the rows beyond the count went";
+    for (int i = 0; i < 2; ++i) {
+      steps_.back().undo();
+      EXPECT_EQ(row->cameraCount(), std::optional<qint64>(4)) << "undo";
+      steps_.back().redo();
+      EXPECT_EQ(row->cameraCount(), std::optional<qint64>(4)) << "redo";
+    }
+    steps_.back().undo();
+    EXPECT_FALSE(context_->hasChanges());
+    RawDatabase raw(storePath());
+    const QString where = QStringLiteral(" WHERE name = '%1'").arg(row->name().value_or(""));
+    EXPECT_EQ(raw.scalar("SELECT cameraCount FROM Site" + where).toInt(), 4);
+    EXPECT_EQ(raw.column("SELECT c.title FROM SiteCamera c JOIN Site s ON c._site = s._pk" + where +
+                         " ORDER BY c.cameraIndex"),
+              (QStringList{"CAM1", "Till", "CAM3", "CAM4"}));
+  }
+  // And back up: a recorder switched to eight cameras gets eight rows.
+  std::shared_ptr<Site> row = addSite("Depot", 16);
+  auto reported = SiteInfo::makeSiteInfo(*row);
+  reported->setCameraCount(4);
+  book_->updateSite(*reported);
+  reported->setCameraCount(8);
+  book_->updateSite(*reported);
+  std::vector<qint64> indexes;
+  for (const auto& camera : row->cameras()) indexes.push_back(camera->cameraIndex().value_or(0));
+  std::sort(indexes.begin(), indexes.end());
+  EXPECT_EQ(indexes, (std::vector<qint64>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// Every change of a site is told once to each observer, with its fields and its origin.
+TEST_F(AddressBookTest, ObserversHearWhichSiteWhichFieldsAndWhatMadeTheChange) {
+  using Change = AddressBook::SiteChange;
+  std::vector<std::string> heard;
+  book_->addSiteObserver([&](const Change& change) {
+    static const char* const origins[] = {"dialog", "undo", "redo", "recorder", "removal", "addition"};
+    heard.push_back(std::string(origins[static_cast<int>(change.origin)]) + " " + std::to_string(change.fields) +
+                    (change.site ? " " + change.site->name().value_or("").toStdString() : " -"));
+  });
+  std::shared_ptr<Site> row = addSite("Shop", 16);
+  const auto before = AddressBook::siteValues(*row);
+  auto record = SiteInfo::makeSiteInfo(*row);
+  row->setName(QStringLiteral("Till"));
+  book_->siteEdited(*record, row, before);
+  steps_.back().undo();
+  steps_.back().redo();
+  auto reported = SiteInfo::makeSiteInfo(*row);
+  reported->setCameraCount(2);
+  book_->updateSite(*reported);
+  book_->updateSite(*reported);  // nothing new: nothing told
+  book_->removeSite(row->objectURI());
+  steps_.back().undo();
+  const auto str = [](unsigned f) { return std::to_string(f); };
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       "addition " + str(Change::Added) + " Shop",
+                       "dialog " + str(Change::Name) + " Till",
+                       "undo " + str(Change::Name) + " Shop",
+                       "redo " + str(Change::Name) + " Till",
+                       "recorder " + str(Change::CameraCount | Change::CameraTitles) + " Till",
+                       "removal " + str(Change::Removed) + " -",
+                       "undo " + str(Change::Added) + " Till",
+                   }));
+}
+
+// A site added and removed a hundred times leaves nothing behind once no undo can reach
+// it: the next start takes every removed row and its cameras, in one save, and leaves the
+// operator's sites and the favourites' hidden copies.
+TEST_F(AddressBookTest, AHundredAddsAndRemovalsLeaveNoRemovedRowAfterARestart) {
+  addSite("Lobby", 4);
+  auto wall = wallRecord("Yard", 2, "10.0.0.8");
+  book_->addFavorite({{0, 1, wall}});
+  const int hidden = 1;
+  for (int i = 0; i < 100; ++i) {
+    std::shared_ptr<Site> row = addSite(QStringLiteral("Shop"), 16);
+    ASSERT_TRUE(book_->removeSite(row->objectURI()));
+  }
+  EXPECT_EQ(rows("Site"), 1 + hidden + 100) << "flagged while undo can bring them back";
+  start();
+  EXPECT_EQ(book_->purgeRemovedSites(), 100);
+  start();
+  RawDatabase raw(storePath());
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM Site WHERE ifnull(deleted,0) = 1 AND name = 'Shop'").toInt(), 0);
+  EXPECT_EQ(rows("Site"), 1 + hidden);
+  EXPECT_EQ(rows("SiteCamera"), 16 + 2) << "the operator's site and the hidden copy keep theirs";
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM SiteCamera WHERE _site IS NULL").toInt(), 0);
+  ASSERT_EQ(book_->loadFavoriteInfo().size(), 1u);
+  EXPECT_EQ(book_->loadFavoriteInfo().front()->favoriteCameras().at(0)->siteInfo()->password(),
+            std::optional<QString>("secret"))
+      << "a favourite's hidden copy keeps what the favourite needs";
+  EXPECT_EQ(book_->purgeRemovedSites(), 0);
+}
+
+// A removed site's password is in no row and, once purged, in no byte of the file: what
+// SQLite deletes is zeroed, not left in a free page.
+TEST_F(AddressBookTest, ARemovedSitesPasswordIsInNoRowAndNoPageOfTheFile) {
+  const QByteArray password = "Kq7-unique-pw";
+  std::shared_ptr<Site> keep = addSite("Lobby", 4);
+  std::shared_ptr<Site> row = addSite("Shop", 16);
+  row->setUser(QStringLiteral("shopkeeper"));
+  row->setPassword(QString::fromLatin1(password));
+  ASSERT_TRUE(book_->save());
+  close();
+  ASSERT_TRUE(readFile(storePath()).contains(password)) << "the probe finds a stored password";
+  start();
+  ASSERT_TRUE(book_->removeSite(row->objectURI()));
+  row.reset();
+  keep.reset();
+  book_->purgeRemovedSites();
+  book_.reset();
+  context_.reset();
+  close();
+  RawDatabase raw(storePath());
+  EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM Site WHERE password = '%1'").arg(QLatin1String(password)))
+                .toInt(),
+            0);
+  const QByteArray bytes = readFile(storePath());
+  ASSERT_FALSE(bytes.isEmpty());
+  EXPECT_FALSE(bytes.contains(password)) << "the password is still in a page of the file";
+  EXPECT_FALSE(bytes.contains("shopkeeper"));
+  EXPECT_FALSE(QFileInfo::exists(storePath() + "-journal"));
+  EXPECT_FALSE(QFileInfo::exists(storePath() + "-wal"));
 }
 
 }  // namespace

@@ -1,0 +1,413 @@
+// One truth for a site, tried as an operator would: the main window over a real store,
+// real live clients and two recorder emulators on loopback (A and B, on ports of their
+// own, with other camera counts), Edit > Undo and Redo on the window's stack. Each test
+// counts the logins at each recorder, reads which recorder each plane shows, what the
+// toolbar strip, the site panel and the event log say, and the store after a new start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QUndoStack>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Network/MessageType.h"
+#include "ViewControllers/SitePanel/DVRInfoView.h"
+#include "ViewControllers/SitePanel/LogViewController.h"
+#include "ViewControllers/Dialogs/SiteSetupDialog.h"
+#include "ViewControllers/ToolbarInfoViewController.h"
+#include "emulator/LiveRecorder.h"
+#include "emulator/RecorderEmulator.h"
+#include "tests/ViewControllers/MainWindowFixture.h"
+#include "tests/ViewControllers/Store/StoreFixture.h"
+#include "tests/support/Wait.h"
+
+namespace zelvo::test {
+namespace {
+
+struct Recorder {
+  Recorder(int cameras, const std::string& password, int announced = -1)
+      : media(liveConfig(cameras)), emulator(config(announced < 0 ? cameras : announced, password)) {
+    media.install(emulator);
+    EXPECT_TRUE(emulator.start());
+  }
+  static emulator::LiveRecorderConfig liveConfig(int cameras) {
+    emulator::LiveRecorderConfig c;
+    c.cameras.clear();
+    for (int i = 0; i < cameras; ++i) c.cameras.push_back({"Cam " + std::to_string(i + 1), 1, 1, 0, 0, {0, 0, 0, 0}});
+    // Pictures are not what these tests look at.
+    c.framePause = std::chrono::milliseconds(500);
+    return c;
+  }
+  static emulator::RecorderConfig config(int announced, const std::string& password) {
+    emulator::RecorderConfig c;
+    c.videoInCount = static_cast<uint8_t>(announced);
+    c.users = {{"admin", password, 0xFFFFFFFF}};
+    return c;
+  }
+  // Cuts the connection as a network would.
+  void cut() {
+    if (auto session = emulator.lastSession()) session->reset();
+  }
+  int logins() const { return emulator.loginCount(); }
+  // The last connection is open and logged in.
+  bool live() const {
+    auto session = emulator.lastSession();
+    return session && session->isLoggedIn() && !session->isClosing();
+  }
+  int videoMasks() const {
+    int n = 0;
+    for (const auto& packet : emulator.received()) n += packet.type == MessageTypeVideoChannelMask ? 1 : 0;
+    return n;
+  }
+
+  emulator::LiveRecorder media;  // outlives its emulator
+  emulator::RecorderEmulator emulator;
+};
+
+class SiteTruthTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (IsSkipped()) return;
+    preferences_.values_[PreferenceAutoReconnectFlagKey] = 1;
+    preferences_.values_[PreferenceAutoReconnectIntervalKey] = 5.0;
+  }
+  // The window goes before the recorders: its clients end their connections first.
+  void TearDown() override {
+    MainWindowFixture::TearDown();
+    recorders_.clear();
+  }
+
+  Recorder& recorder(int cameras, const std::string& password, int announced = -1) {
+    recorders_.push_back(std::make_unique<Recorder>(cameras, password, announced));
+    return *recorders_.back();
+  }
+
+  // The window with live clients on the shared network thread.
+  MainWindowController& openLive() {
+    MainWindowComponents parts = components();
+    parts.wall.clients = &sharedLiveClientFactory();
+    window_ = std::make_unique<MainWindowController>(std::move(parts));
+    window_->setManagedObjectContext(context_);
+    window_->setManagedObjectModel(context_->managedObjectModel());
+    window_->resize(1280, 720);
+    window_->showWindow();
+    QApplication::processEvents();
+    return *window_;
+  }
+
+  std::shared_ptr<Site> storeAt(const QString& name, const Recorder& recorder, const QString& password, int cameras) {
+    auto site = context_->insertNewObject<Site>();
+    site->setName(name);
+    site->setAddress(QStringLiteral("127.0.0.1"));
+    site->setPort(recorder.emulator.port());
+    site->setUser(QStringLiteral("admin"));
+    site->setPassword(password);
+    site->setAutoLogin(true);
+    site->setIndex(0);
+    site->setCameraCount(cameras);
+    for (int i = 1; i <= 16; ++i) {
+      auto camera = context_->insertNewObject<SiteCamera>();
+      camera->setTitle(QStringLiteral("CAM%1").arg(i));
+      camera->setCameraIndex(i);
+      camera->setSite(site);
+    }
+    EXPECT_TRUE(context_->save());
+    return site;
+  }
+
+  // Site > Connect on the tree's row.
+  void connect(const QString& name) {
+    select(siteNode(name));
+    window_->connectSelected();
+  }
+
+  // The site dialog on the tree's row, its fields changed and OK pressed.
+  void edit(const QString& name, std::map<QString, QString> fields) {
+    select(siteNode(name));
+    QTimer::singleShot(0, window_.get(), [this, fields] {
+      SiteSetupDialog* dialog = window_->siteSetupDialog();
+      for (const auto& [field, value] : fields) {
+        QLineEdit* line = dialog->findChild<QLineEdit*>(field);
+        ASSERT_NE(line, nullptr) << field.toStdString();
+        line->setText(value);
+      }
+      dialog->accept();
+    });
+    window_->editSite();
+  }
+
+  // The port of the recorder the plane's connection goes to; 0 when unbound.
+  qint64 portOf(int64_t plane) const {
+    auto site = window_->videoViewController()->siteInfoForPlane(plane);
+    return site ? site->port().value_or(0) : 0;
+  }
+  bool showsAll(int64_t planes, const Recorder& recorder) const {
+    for (int64_t p = 0; p < planes; ++p)
+      if (portOf(p) != recorder.emulator.port()) return false;
+    return true;
+  }
+  QString strip() const { return window_->toolbarInfoViewController()->shownSiteText().sites.trimmed(); }
+  QString panel() const { return window_->dvrInfoView()->siteNameField()->text(); }
+  // Log rows that hold the text (a site's name in its brackets, say).
+  int logRowsNaming(const QString& text) const {
+    const auto& rows = window_->logViewController()->logItemArray();
+    return static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [&](const LogCellInfo& row) { return row.title().contains(text); }));
+  }
+  // Disconnection rows of the site of that name.
+  int cutsLogged(const QString& name) const {
+    const auto& rows = window_->logViewController()->logItemArray();
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const LogCellInfo& row) {
+      return row.title().startsWith("Network Disconnected") && row.title().endsWith("(" + name + ")");
+    }));
+  }
+  std::string logText() const {
+    std::string text;
+    for (const LogCellInfo& row : window_->logViewController()->logItemArray()) text += row.title().toStdString() + "\n";
+    return text;
+  }
+  // One tick of the automatic reconnection.
+  void tick() {
+    const auto timers = timers_.running_;
+    for (FakeTimers::Timer* timer : timers) timer->fire();
+  }
+  // The reconnection's ticks, until the recorder has counted that many logins and the
+  // last one stands (the client hears of its cut some time after the recorder made it).
+  bool reconnected(const Recorder& recorder, int logins) {
+    return waitUntil([&] {
+      tick();
+      return recorder.logins() == logins && recorder.live();
+    });
+  }
+  std::shared_ptr<Site> storedSite(const QString& name) {
+    for (const auto& site : all<Site>())
+      if (site->name() == std::optional<QString>(name) && !site->deleted().value_or(false)) return site;
+    return nullptr;
+  }
+  std::optional<qint64> storedCount(const QString& name) {
+    const auto site = storedSite(name);
+    return site ? site->cameraCount() : std::nullopt;
+  }
+
+  std::vector<std::unique_ptr<Recorder>> recorders_;
+};
+
+// 1. An edit of a live site's port moves its planes to the recorder the store now names;
+// a drop after it reaches that recorder; an edit of the name alone reconnects nothing.
+TEST_F(SiteTruthTest, EditingALiveSiteReachesTheWall) {
+  Recorder& a = recorder(4, "admin");
+  Recorder& b = recorder(8, "admin");
+  storeAt("Shop", a, "admin", 4);
+  openLive();
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.live() && showsAll(4, a); }));
+
+  edit("Shop", {{"port", QString::number(b.emulator.port())}});
+  ASSERT_TRUE(waitUntil([&] { return b.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return !a.live(); })) << "A's connection ended";
+  EXPECT_TRUE(showsAll(4, b));
+  EXPECT_EQ(a.logins(), 1);
+  EXPECT_EQ(b.logins(), 1);
+
+  // A drop after the edit reaches B.
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return b.logins() == 2 && b.live(); }));
+  EXPECT_EQ(a.logins(), 1);
+  EXPECT_TRUE(showsAll(4, b));
+
+  // Back to A: the video requests go to A, none to B.
+  edit("Shop", {{"port", QString::number(a.emulator.port())}});
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.live() && !b.live(); }));
+  const int masksAtB = b.videoMasks();
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 3 && a.live(); }));
+  EXPECT_TRUE(showsAll(4, a));
+  EXPECT_EQ(b.videoMasks(), masksAtB);
+  EXPECT_EQ(b.logins(), 2);
+
+  // The name alone: nobody reconnects.
+  edit("Shop", {{"name", "Store"}});
+  QApplication::processEvents();
+  EXPECT_TRUE(a.live());
+  EXPECT_EQ(a.logins(), 3);
+  EXPECT_EQ(b.logins(), 2);
+  EXPECT_EQ(strip(), "Store");
+
+  reopen();
+  auto stored = storedSite("Store");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->port(), std::optional<qint64>(a.emulator.port()));
+}
+
+// 2. A rename shows at once in the tree, the strip and the panel, and after Undo too; log
+// rows written after each change carry the name the site has then.
+TEST_F(SiteTruthTest, NamesFollowAtOnceEverywhere) {
+  Recorder& a = recorder(4, "admin");
+  storeAt("Shop", a, "admin", 4);
+  openLive();
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.live() && strip() == "Shop"; }));
+  EXPECT_EQ(panel(), "Shop");
+
+  edit("Shop", {{"name", "Corner"}});
+  EXPECT_NE(siteNode("Corner"), nullptr);
+  EXPECT_EQ(strip(), "Corner");
+  EXPECT_EQ(panel(), "Corner");
+  a.cut();
+  ASSERT_TRUE(waitUntil([&] { return cutsLogged("Corner") == 1; })) << logText();
+  ASSERT_TRUE(reconnected(a, 2));
+
+  window_->undo();
+  EXPECT_NE(siteNode("Shop"), nullptr);
+  EXPECT_EQ(strip(), "Shop");
+  EXPECT_EQ(panel(), "Shop");
+  EXPECT_EQ(a.logins(), 2) << "a name reconnects nothing";
+  a.cut();
+  ASSERT_TRUE(waitUntil([&] { return cutsLogged("Shop") == 1; })) << logText();
+  EXPECT_EQ(cutsLogged("Corner"), 1) << "the earlier row keeps the name it was written with\n" << logText();
+
+  window_->redo();
+  EXPECT_EQ(strip(), "Corner");
+  EXPECT_EQ(panel(), "Corner");
+  reopen();
+  EXPECT_NE(storedSite("Corner"), nullptr);
+}
+
+// 3. Undo and Redo of an edit (name, port and password) while live take the dialog's road:
+// the connection follows each, and a cut is reconnected to what the store holds then.
+TEST_F(SiteTruthTest, UndoAndRedoTakeTheDialogsRoad) {
+  Recorder& a = recorder(4, "apass");
+  Recorder& b = recorder(8, "bpass");
+  storeAt("Shop", a, "apass", 4);
+  openLive();
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.live(); }));
+
+  edit("Shop", {{"name", "Depot"}, {"port", QString::number(b.emulator.port())}, {"password", "bpass"}});
+  ASSERT_TRUE(waitUntil([&] { return b.live() && !a.live(); }));
+  EXPECT_EQ(window_->undoStack()->undoText(), "Edit Site");
+
+  window_->undo();
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.live() && !b.live(); }));
+  EXPECT_TRUE(showsAll(4, a));
+  EXPECT_EQ(strip(), "Shop");
+  a.cut();
+  ASSERT_TRUE(reconnected(a, 3)) << "reconnected to A with A's password";
+  EXPECT_EQ(b.logins(), 1);
+
+  window_->redo();
+  ASSERT_TRUE(waitUntil([&] { return b.logins() == 2 && b.live() && !a.live(); }));
+  b.cut();
+  ASSERT_TRUE(reconnected(b, 3));
+  EXPECT_EQ(a.logins(), 3);
+  EXPECT_EQ(logRowsNaming("Invalid password"), 0);
+  EXPECT_TRUE(showsAll(4, b));
+  EXPECT_EQ(strip(), "Depot");
+
+  reopen();
+  auto stored = storedSite("Depot");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->port(), std::optional<qint64>(b.emulator.port()));
+  EXPECT_EQ(stored->password(), std::optional<QString>("bpass"));
+}
+
+// 4. What the recorder reports outlives Undo and Redo, and the camera rows and the tree's
+// node follow it both ways.
+TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
+  Recorder& a = recorder(4, "admin");
+  Recorder& b = recorder(8, "admin");
+  storeAt("Shop", a, "admin", 16);
+  openLive();
+  edit("Shop", {{"name", "Corner"}});
+  connect("Corner");
+  ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Corner") == 4; }));
+  EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
+  window_->undo();
+  ASSERT_NE(siteNode("Shop"), nullptr);
+  EXPECT_EQ(storedSite("Shop")->cameraCount(), std::optional<qint64>(4));
+  EXPECT_EQ(siteNode("Shop")->children().size(), 4u);
+  window_->redo();
+  EXPECT_EQ(storedSite("Corner")->cameraCount(), std::optional<qint64>(4));
+  EXPECT_EQ(storedSite("Corner")->cameras().size(), 4u);
+
+  // To the 8-camera recorder: the node grows, the rows follow.
+  edit("Corner", {{"port", QString::number(b.emulator.port())}});
+  ASSERT_TRUE(waitUntil([&] { return b.live() && storedCount("Corner") == 8; }));
+  EXPECT_EQ(siteNode("Corner")->children().size(), 8u);
+  EXPECT_EQ(storedSite("Corner")->cameras().size(), 8u);
+  window_->undo();
+  ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Corner") == 4; }));
+  EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
+  EXPECT_EQ(storedSite("Corner")->cameras().size(), 4u);
+
+  reopen();
+  ASSERT_NE(siteNode("Corner"), nullptr);
+  EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
+  EXPECT_EQ(storedSite("Corner")->cameraCount(), std::optional<qint64>(4));
+  EXPECT_EQ(storedSite("Corner")->cameras().size(), 4u);
+}
+
+// 5. A site whose recorder once announced no camera is connected again and learns its
+// count at login; its planes are bound then.
+TEST_F(SiteTruthTest, ASiteThatOnceReportedNoCamerasCanBeConnectedAgain) {
+  Recorder& a = recorder(4, "admin", /*announced=*/0);
+  storeAt("Shop", a, "admin", 16);
+  openLive();
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Shop") == 0; }));
+  window_->disconnectAll();
+  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
+
+  a.emulator.setConfig(Recorder::config(4, "admin"));
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return showsAll(4, a); }));
+  EXPECT_EQ(portOf(4), 0);
+  ASSERT_TRUE(waitUntil([&] { return storedCount("Shop") == 4; }));
+  EXPECT_EQ(siteNode("Shop")->children().size(), 4u);
+  EXPECT_EQ(strip(), "Shop");
+
+  reopen();
+  EXPECT_EQ(storedSite("Shop")->cameraCount(), std::optional<qint64>(4));
+}
+
+// 6. A removed site's connection ends and its planes clear; Undo brings the site back, not
+// the connection; once no undo can reach it, its row and password leave the store.
+TEST_F(SiteTruthTest, ARemovedSiteTakesItsPasswordWithIt) {
+  Recorder& a = recorder(4, "Rm-pass-9");
+  storeAt("Shop", a, "Rm-pass-9", 4);
+  openLive();
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.live() && strip() == "Shop"; }));
+
+  select(siteNode("Shop"));
+  window_->removeSite();
+  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
+  for (int64_t p = 0; p < 4; ++p) EXPECT_EQ(portOf(p), 0) << p;
+  EXPECT_FALSE(window_->toolbarInfoViewController()->textSite()->isVisible());
+
+  window_->undo();
+  EXPECT_NE(siteNode("Shop"), nullptr);
+  tick();
+  QApplication::processEvents();
+  EXPECT_EQ(a.logins(), 1) << "the site comes back, not its connection";
+  EXPECT_EQ(portOf(0), 0);
+
+  window_->redo();
+  EXPECT_EQ(siteNode("Shop"), nullptr);
+  reopen();
+  EXPECT_EQ(siteNode("Shop"), nullptr);
+  EXPECT_TRUE(all<Site>().empty());
+  window_.reset();
+  context_.reset();
+  stack_.reset();
+  EXPECT_FALSE(readFile(folder_.filePath("Zelvo.storedata")).contains("Rm-pass-9"));
+}
+
+}  // namespace
+}  // namespace zelvo::test
