@@ -1,7 +1,8 @@
 #pragma once
 // Decodes one camera's live H.264 into YUV 4:2:0 pictures. Each decoder has its
-// own serial queue, on which frames are paced to their time stamps and then
-// decoded one at a time, in arrival order.
+// own serial queue, on which frames are decoded one at a time, in arrival order, each
+// as soon as it has arrived; only a burst is smoothed, by at most one frame period
+// (LivePacing).
 //
 // The compressed data is copied once per frame into the decoder's own padded
 // input buffer (the library reads a little past the data and wants zeros
@@ -17,9 +18,10 @@
 #include <span>
 #include <vector>
 
+#include "Decoder/LivePacing.h"
 #include "Foundation/SerialQueue.h"
 #include "Network/MediaFrame.h"
-#include "Network/Playback/AVSynchronizer.h"
+#include "Network/Playback/PacingClock.h"
 
 struct AVCodec;
 struct AVCodecContext;
@@ -50,7 +52,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   static constexpr int64_t MaxPicturePixels = int64_t{4096} * 2304;
 
   static constexpr const char* QueueLabel = "com.ostrel-security.decoder";
-  // Past this many frames waiting, frames are decoded without their pacing wait
+  // Past this many frames waiting, frames are decoded without their smoothing wait
   // until the queue has drained.
   static constexpr size_t PacingBacklog = 8;
   // The most video frames that wait for decoding: twice the pacing backlog, so a
@@ -76,12 +78,13 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   // Decodes on the caller's thread: only from the decoder's queue, or where no
   // other decode of this decoder can run.
   DecodedVideoFrame decodeMediaFrame(const MediaFrame& frame);
-  // Queues the frame on the decoder's queue, where it is paced, decoded and handed
-  // to the handler (on that queue; the picture is valid only until the handler
-  // returns). Returns at once. When decoding cannot keep up, whole groups of
-  // pictures are dropped (see MaxBacklogFrames) and counted in droppedFrames();
-  // the handler of a dropped frame is not called. A key frame always gets in:
-  // when the queue is still full, the pictures waiting ahead of it go instead.
+  // Queues the frame on the decoder's queue, where it is decoded and handed to the
+  // handler (on that queue; the picture is valid only until the handler returns). Its
+  // arrival is now, on the pacing clock. Returns at once. When decoding cannot keep
+  // up, whole groups of pictures are dropped (see MaxBacklogFrames) and counted in
+  // droppedFrames(); the handler of a dropped frame is not called. A key frame always
+  // gets in: when the queue is still full, the pictures waiting ahead of it go
+  // instead.
   void asyncDecodeMediaFrame(const MediaFrame& frame, CompletionHandler handler);
   // Queues a task behind the pictures queued so far (the selected camera's sound,
   // so that it never runs ahead of them). At most MaxBacklogTasks wait: past that
@@ -93,12 +96,12 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   DecodedVideoFrame decodePayload(std::span<const uint8_t> payload, bool hasCodecInfo, uint32_t vendor,
                                   uint32_t chip, uint16_t syncIndex);
 
-  // Resets the pacing (the video clock). Any thread.
+  // Resets the pacing: the next frame goes at once. Any thread.
   void reset();
   // The decoder's serial queue. Callers may queue their own work behind this
   // camera's frames; hold the pointer only while queuing.
   std::shared_ptr<SerialQueue> dispatchQueue() const { return queue_; }
-  AVSynchronizer& synchronizer() { return syncher_; }
+  const LivePacing& pacing() const { return pacing_; }
 
   // Video frames queued and not yet started.
   size_t pendingFrames() const { return pendingFrames_.load(); }
@@ -137,6 +140,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   struct Pending {
     std::shared_ptr<VideoDecoder> self;
     Kind kind = Kind::Dropped;
+    double arrival = 0.0;  // on the pacing clock
     MediaFrame frame;
     CompletionHandler handler;
     std::function<void()> task;
@@ -149,7 +153,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   void pushLocked(Pending pending);
   Pending pop();
   void runNext();
-  void runPaced(const MediaFrame& frame, const CompletionHandler& handler);
+  void runPaced(const MediaFrame& frame, double arrival, const CompletionHandler& handler);
   DecodedVideoFrame result(bool gotPicture) const;
   AVFrame* toPlanar420(AVFrame* picture);
 
@@ -164,7 +168,8 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   AVFrame* shown_ = nullptr;  // the picture handed out: picture_ or converted_
 
   std::shared_ptr<SerialQueue> queue_;
-  AVSynchronizer syncher_;
+  const std::shared_ptr<PacingClock> clock_;
+  LivePacing pacing_;
 
   DecodeFunction decode_;
 
