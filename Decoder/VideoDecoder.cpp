@@ -103,6 +103,8 @@ VideoDecoder::~VideoDecoder() {
   av_frame_free(&picture_);
   av_frame_free(&received_);
   av_frame_free(&converted_);
+  // Pictures still held keep the pool until they are let go.
+  av_buffer_pool_uninit(&pool_);
   sws_freeContext(scaler_);
   avcodec_free_context(&context_);
   // The queue may be blocked in a hop to the main thread right now (an audio
@@ -191,29 +193,35 @@ AVFrame* VideoDecoder::toPlanar420(AVFrame* picture) {
 
   const int width = picture->width, height = picture->height;
   if (width <= 0 || height <= 0) return nullptr;
-  if (!converted_ || converted_->width != width || converted_->height != height) {
-    av_frame_free(&converted_);
-    converted_ = av_frame_alloc();
-    if (!converted_) return nullptr;
-    converted_->width = width;
-    converted_->height = height;
-    converted_->format = AV_PIX_FMT_YUV420P;
-    const int luma = FFALIGN(width, 64), chroma = luma / 2;
-    const int chromaHeight = (height + 1) / 2;
-    converted_->buf[0] = av_buffer_alloc(static_cast<size_t>(luma) * height +
-                                         2 * static_cast<size_t>(chroma) * chromaHeight + 64);
-    if (!converted_->buf[0]) {
-      av_frame_free(&converted_);
-      return nullptr;
-    }
-    uint8_t* base = converted_->buf[0]->data;
-    converted_->data[0] = base;
-    converted_->data[1] = base + static_cast<size_t>(luma) * height;
-    converted_->data[2] = converted_->data[1] + static_cast<size_t>(chroma) * chromaHeight;
-    converted_->linesize[0] = luma;
-    converted_->linesize[1] = chroma;
-    converted_->linesize[2] = chroma;
+  const int luma = FFALIGN(width, 64), chroma = luma / 2;
+  const int chromaHeight = (height + 1) / 2;
+  const size_t lumaBytes = static_cast<size_t>(luma) * static_cast<size_t>(height);
+  const size_t chromaBytes = static_cast<size_t>(chroma) * static_cast<size_t>(chromaHeight);
+  const size_t size = lumaBytes + 2 * chromaBytes + 64;
+  if (!pool_ || poolBufferSize_ != size) {
+    // Buffers of the old size still held go when they are let go.
+    av_buffer_pool_uninit(&pool_);
+    pool_ = av_buffer_pool_init(size, av_buffer_allocz);
+    poolBufferSize_ = pool_ ? size : 0;
+    if (!pool_) return nullptr;
   }
+  if (!converted_) converted_ = av_frame_alloc();
+  if (!converted_) return nullptr;
+  // The last conversion may still be held (a plane's slot, the render thread's
+  // upload): this one goes into a buffer nobody else holds.
+  av_frame_unref(converted_);
+  converted_->buf[0] = av_buffer_pool_get(pool_);
+  if (!converted_->buf[0]) return nullptr;
+  converted_->width = width;
+  converted_->height = height;
+  converted_->format = AV_PIX_FMT_YUV420P;
+  uint8_t* base = converted_->buf[0]->data;
+  converted_->data[0] = base;
+  converted_->data[1] = base + lumaBytes;
+  converted_->data[2] = converted_->data[1] + chromaBytes;
+  converted_->linesize[0] = luma;
+  converted_->linesize[1] = chroma;
+  converted_->linesize[2] = chroma;
   scaler_ = sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(picture->format), width, height,
                                  AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!scaler_) return nullptr;

@@ -8,7 +8,9 @@
 // input buffer (the library reads a little past the data and wants zeros
 // there), reused from frame to frame; nothing is ever written into the received
 // packet. Pictures always come out as planar 4:2:0 whose chroma line size is half
-// the luma line size: any other layout is converted first.
+// the luma line size: any other layout is converted first. Every picture handed on
+// owns its pixels: the decoder never writes into a buffer it has handed on while a
+// reference to it is held.
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +30,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct AVBufferRef;
+struct AVBufferPool;
 struct SwsContext;
 
 namespace zelvo {
@@ -36,7 +39,9 @@ struct DecodedVideoFrame {
   uint16_t width = 0;
   uint16_t height = 0;
   // The decoder's own picture: data[0..2] are Y, U, V with linesize[0..2]. Valid
-  // until the same decoder decodes its next frame.
+  // until the same decoder decodes its next frame; a reference taken to its buffers
+  // (av_frame_ref) keeps the pixels as they are for as long as it is held, since
+  // every later picture is decoded or converted into buffers of its own.
   // When gotPicture holds, the picture is planar 4:2:0 with chroma lines exactly half
   // the luma line: linesize[1] == linesize[2] == linesize[0] / 2 (linesize[0] even),
   // U and V each (height + 1) / 2 lines. The decoder converts any other layout or
@@ -79,12 +84,12 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   // other decode of this decoder can run.
   DecodedVideoFrame decodeMediaFrame(const MediaFrame& frame);
   // Queues the frame on the decoder's queue, where it is decoded and handed to the
-  // handler (on that queue; the picture is valid only until the handler returns). Its
-  // arrival is now, on the pacing clock. Returns at once. When decoding cannot keep
-  // up, whole groups of pictures are dropped (see MaxBacklogFrames) and counted in
-  // droppedFrames(); the handler of a dropped frame is not called. A key frame always
-  // gets in: when the queue is still full, the pictures waiting ahead of it go
-  // instead.
+  // handler (on that queue; the picture is valid only until the handler returns, a
+  // reference to its buffers as long as it is held). Its arrival is now, on the
+  // pacing clock. Returns at once. When decoding cannot keep up, whole groups of
+  // pictures are dropped (see MaxBacklogFrames) and counted in droppedFrames(); the
+  // handler of a dropped frame is not called. A key frame always gets in: when the
+  // queue is still full, the pictures waiting ahead of it go instead.
   void asyncDecodeMediaFrame(const MediaFrame& frame, CompletionHandler handler);
   // Queues a task behind the pictures queued so far (the selected camera's sound,
   // so that it never runs ahead of them). At most MaxBacklogTasks wait: past that
@@ -161,7 +166,11 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   AVCodecContext* context_ = nullptr;
   AVFrame* picture_ = nullptr;
   AVFrame* received_ = nullptr;
-  AVFrame* converted_ = nullptr;
+  AVFrame* converted_ = nullptr;  // the last conversion, in a buffer of pool_
+  // Buffers for converted pictures of one size: a buffer goes back into the pool
+  // only when every reference to it is let go.
+  AVBufferPool* pool_ = nullptr;
+  size_t poolBufferSize_ = 0;
   AVPacket* packet_ = nullptr;
   AVBufferRef* input_ = nullptr;
   SwsContext* scaler_ = nullptr;
