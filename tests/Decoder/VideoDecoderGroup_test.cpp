@@ -175,10 +175,15 @@ TEST(VideoDecoderPacing, FramesArrivingTogetherAreDecodedInOrderWithinAPeriod) {
   auto clock = std::make_shared<test::FakePacingClock>(1000.0);
   auto decoder = VideoDecoder::create(clock);
   Handled handled;
+  // None starts before all have arrived: a wait would move the virtual clock on
+  // between two arrivals.
+  Semaphore arrived;
+  decoder->dispatchQueue()->async([&] { arrived.wait(); });
   for (const MediaFrame& f : liveFrames(VideoDecoder::PacingBacklog))
     decoder->asyncDecodeMediaFrame(f, [&, index = f.syncIndex()](DecodedVideoFrame d) {
       handled.add(index, clock->now(), d.gotPicture);
     });
+  arrived.signal();
   ASSERT_TRUE(test::waitUntil([&] { return handled.size() == VideoDecoder::PacingBacklog; }));
   for (size_t i = 0; i < handled.frames.size(); ++i) {
     EXPECT_EQ(handled.frames[i].first, static_cast<int>(i));
@@ -385,10 +390,13 @@ TEST(VideoDecoderPacing, AStampJumpIsNotWaitedForAndScaleZeroIsNotPaced) {
   };
   const Bytes options = codecOption("HiSi", "3531");
   const uint64_t jumped = 90000 + 5 * 90000;  // 5 s on
+  Semaphore arrived;  // all four arrive at the same virtual time
+  decoder->dispatchQueue()->async([&] { arrived.wait(); });
   decoder->asyncDecodeMediaFrame(makeFrame(units[0], options, 0, 90000), handler(0));
   decoder->asyncDecodeMediaFrame(makeFrame(units[1], options, 1, jumped), handler(1));
   decoder->asyncDecodeMediaFrame(makeFrame(units[2], options, 2, 123, 0), handler(2));  // scale 0
   decoder->asyncDecodeMediaFrame(makeFrame(units[3], options, 3, jumped + 3600), handler(3));
+  arrived.signal();
   ASSERT_TRUE(test::waitUntil([&] { return handled.size() == 4; }));
   EXPECT_EQ(clock->waits().size(), 1u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(handled.frames[static_cast<size_t>(i)].second, 1000.0) << i;
