@@ -15,6 +15,7 @@ extern "C" {
 #include "Decoder/H264Payload.h"
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
+#include "Network/Playback/SystemPacingClock.h"
 
 namespace zelvo {
 
@@ -66,7 +67,8 @@ std::shared_ptr<VideoDecoder> VideoDecoder::create(std::shared_ptr<PacingClock> 
 }
 
 VideoDecoder::VideoDecoder(ConstructionTag, std::shared_ptr<PacingClock> clock)
-    : queue_(std::make_shared<SerialQueue>(QueueLabel)), syncher_(std::move(clock)) {
+    : queue_(std::make_shared<SerialQueue>(QueueLabel)),
+      clock_(clock ? std::move(clock) : std::make_shared<SystemPacingClock>()) {
   static std::once_flag logging;
   std::call_once(logging, [] { av_log_set_callback(libraryLog); });
 
@@ -93,7 +95,6 @@ VideoDecoder::VideoDecoder(ConstructionTag, std::shared_ptr<PacingClock> clock)
   input_ = av_buffer_alloc(kInitialInput + AV_INPUT_BUFFER_PADDING_SIZE);
   ZELVO_ASSERT(input_);
   shown_ = picture_;
-  syncher_.setRealtime(true);
 }
 
 VideoDecoder::~VideoDecoder() {
@@ -102,6 +103,8 @@ VideoDecoder::~VideoDecoder() {
   av_frame_free(&picture_);
   av_frame_free(&received_);
   av_frame_free(&converted_);
+  // Pictures still held keep the pool until they are let go.
+  av_buffer_pool_uninit(&pool_);
   sws_freeContext(scaler_);
   avcodec_free_context(&context_);
   // The queue may be blocked in a hop to the main thread right now (an audio
@@ -111,7 +114,7 @@ VideoDecoder::~VideoDecoder() {
   reaper().async([queue = std::move(queue_)]() mutable { queue.reset(); });
 }
 
-void VideoDecoder::reset() { syncher_.reset(AVSynchronizer::VideoClock); }
+void VideoDecoder::reset() { pacing_.reset(); }
 
 DecodedVideoFrame VideoDecoder::result(bool gotPicture) const {
   DecodedVideoFrame r;
@@ -190,29 +193,35 @@ AVFrame* VideoDecoder::toPlanar420(AVFrame* picture) {
 
   const int width = picture->width, height = picture->height;
   if (width <= 0 || height <= 0) return nullptr;
-  if (!converted_ || converted_->width != width || converted_->height != height) {
-    av_frame_free(&converted_);
-    converted_ = av_frame_alloc();
-    if (!converted_) return nullptr;
-    converted_->width = width;
-    converted_->height = height;
-    converted_->format = AV_PIX_FMT_YUV420P;
-    const int luma = FFALIGN(width, 64), chroma = luma / 2;
-    const int chromaHeight = (height + 1) / 2;
-    converted_->buf[0] = av_buffer_alloc(static_cast<size_t>(luma) * height +
-                                         2 * static_cast<size_t>(chroma) * chromaHeight + 64);
-    if (!converted_->buf[0]) {
-      av_frame_free(&converted_);
-      return nullptr;
-    }
-    uint8_t* base = converted_->buf[0]->data;
-    converted_->data[0] = base;
-    converted_->data[1] = base + static_cast<size_t>(luma) * height;
-    converted_->data[2] = converted_->data[1] + static_cast<size_t>(chroma) * chromaHeight;
-    converted_->linesize[0] = luma;
-    converted_->linesize[1] = chroma;
-    converted_->linesize[2] = chroma;
+  const int luma = FFALIGN(width, 64), chroma = luma / 2;
+  const int chromaHeight = (height + 1) / 2;
+  const size_t lumaBytes = static_cast<size_t>(luma) * static_cast<size_t>(height);
+  const size_t chromaBytes = static_cast<size_t>(chroma) * static_cast<size_t>(chromaHeight);
+  const size_t size = lumaBytes + 2 * chromaBytes + 64;
+  if (!pool_ || poolBufferSize_ != size) {
+    // Buffers of the old size still held go when they are let go.
+    av_buffer_pool_uninit(&pool_);
+    pool_ = av_buffer_pool_init(size, av_buffer_allocz);
+    poolBufferSize_ = pool_ ? size : 0;
+    if (!pool_) return nullptr;
   }
+  if (!converted_) converted_ = av_frame_alloc();
+  if (!converted_) return nullptr;
+  // The last conversion may still be held (a plane's slot, the render thread's
+  // upload): this one goes into a buffer nobody else holds.
+  av_frame_unref(converted_);
+  converted_->buf[0] = av_buffer_pool_get(pool_);
+  if (!converted_->buf[0]) return nullptr;
+  converted_->width = width;
+  converted_->height = height;
+  converted_->format = AV_PIX_FMT_YUV420P;
+  uint8_t* base = converted_->buf[0]->data;
+  converted_->data[0] = base;
+  converted_->data[1] = base + lumaBytes;
+  converted_->data[2] = converted_->data[1] + chromaBytes;
+  converted_->linesize[0] = luma;
+  converted_->linesize[1] = chroma;
+  converted_->linesize[2] = chroma;
   scaler_ = sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(picture->format), width, height,
                                  AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!scaler_) return nullptr;
@@ -265,7 +274,7 @@ void VideoDecoder::dropEntryLocked(Pending& entry, std::vector<Pending>& garbage
     --waitingTasks_;
     droppedTasks_.fetch_add(1);
   }
-  garbage.push_back(Pending{nullptr, Kind::Dropped, std::move(entry.frame), std::move(entry.handler),
+  garbage.push_back(Pending{nullptr, Kind::Dropped, 0.0, std::move(entry.frame), std::move(entry.handler),
                             std::move(entry.task)});
   entry.frame = MediaFrame();
   entry.kind = Kind::Dropped;
@@ -297,12 +306,13 @@ DecodedVideoFrame VideoDecoder::decodeMediaFrame(const MediaFrame& frame) {
 }
 
 void VideoDecoder::asyncDecodeMediaFrame(const MediaFrame& frame, CompletionHandler handler) {
+  const double arrival = clock_->now();
   const bool key = startsGroup(frame);
   std::vector<Pending> garbage;  // let go of after the lock
   {
     std::lock_guard lock(pendingMutex_);
     if (!admitLocked(frame, key, garbage)) return;
-    pushLocked(Pending{shared_from_this(), Kind::Video, frame, std::move(handler), {}});
+    pushLocked(Pending{shared_from_this(), Kind::Video, arrival, frame, std::move(handler), {}});
   }
   // A raw pointer: the entry just queued holds the decoder until this task has taken it.
   queue_->async([this] { runNext(); });
@@ -313,7 +323,7 @@ void VideoDecoder::asyncAfterPictures(std::function<void()> task) {
   {
     std::lock_guard lock(pendingMutex_);
     if (waitingTasks_ >= MaxBacklogTasks) dropOldestTaskLocked(garbage);
-    pushLocked(Pending{shared_from_this(), Kind::Task, MediaFrame(), nullptr, std::move(task)});
+    pushLocked(Pending{shared_from_this(), Kind::Task, 0.0, MediaFrame(), nullptr, std::move(task)});
     ++waitingTasks_;
   }
   queue_->async([this] { runNext(); });
@@ -350,7 +360,7 @@ void VideoDecoder::runNext() {
   // Tasks and entries are queued in pairs, so this task's entry is the oldest one.
   Pending pending = pop();
   if (pending.kind == Kind::Video) {
-    runPaced(pending.frame, pending.handler);
+    runPaced(pending.frame, pending.arrival, pending.handler);
   } else if (pending.kind == Kind::Task && pending.task) {
     pending.task();
   }
@@ -358,16 +368,15 @@ void VideoDecoder::runNext() {
   // as they did when the task captured them.
 }
 
-void VideoDecoder::runPaced(const MediaFrame& frame, const CompletionHandler& handler) {
+void VideoDecoder::runPaced(const MediaFrame& frame, double arrival, const CompletionHandler& handler) {
   const size_t behind = pendingFrames_.load();
   // A long queue is worked off without waiting until it is empty again; the
   // frames keep their order.
   if (behind > PacingBacklog) draining_ = true;
-  const double delay = syncher_.delayFromCurrent(frame, AVSynchronizer::Speedx1, 1);
-  if (delay > 0.0 && !draining_) syncher_.waitForInterval(delay);
+  const double delay = pacing_.delay(arrival, clock_->now(), frame.timeStamp(), frame.timeStampScale());
+  if (delay > 0.0 && !draining_) clock_->waitFor(delay);
   if (behind == 0) draining_ = false;
   if (handler) handler(decode_ ? decode_(*this, frame) : decodeMediaFrame(frame));
-  syncher_.updateSync(frame, false, 43200.0);
   inFlight_.fetch_sub(1);
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // Decodes one camera's live H.264 into YUV 4:2:0 pictures. Each decoder has its
-// own serial queue, on which frames are paced to their time stamps and then
-// decoded one at a time, in arrival order.
+// own serial queue, on which frames are decoded one at a time, in arrival order, each
+// as soon as it has arrived; only a burst is smoothed, by at most one frame period
+// (LivePacing).
 //
 // The compressed data is copied once per frame into the decoder's own padded
 // input buffer (the library reads a little past the data and wants zeros
 // there), reused from frame to frame; nothing is ever written into the received
 // packet. Pictures always come out as planar 4:2:0 whose chroma line size is half
-// the luma line size: any other layout is converted first.
+// the luma line size: any other layout is converted first. Every picture handed on
+// owns its pixels: the decoder never writes into a buffer it has handed on while a
+// reference to it is held.
 
 #include <atomic>
 #include <cstdint>
@@ -17,15 +20,17 @@
 #include <span>
 #include <vector>
 
+#include "Decoder/LivePacing.h"
 #include "Foundation/SerialQueue.h"
 #include "Network/MediaFrame.h"
-#include "Network/Playback/AVSynchronizer.h"
+#include "Network/Playback/PacingClock.h"
 
 struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct AVBufferRef;
+struct AVBufferPool;
 struct SwsContext;
 
 namespace zelvo {
@@ -34,7 +39,9 @@ struct DecodedVideoFrame {
   uint16_t width = 0;
   uint16_t height = 0;
   // The decoder's own picture: data[0..2] are Y, U, V with linesize[0..2]. Valid
-  // until the same decoder decodes its next frame.
+  // until the same decoder decodes its next frame; a reference taken to its buffers
+  // (av_frame_ref) keeps the pixels as they are for as long as it is held, since
+  // every later picture is decoded or converted into buffers of its own.
   // When gotPicture holds, the picture is planar 4:2:0 with chroma lines exactly half
   // the luma line: linesize[1] == linesize[2] == linesize[0] / 2 (linesize[0] even),
   // U and V each (height + 1) / 2 lines. The decoder converts any other layout or
@@ -50,7 +57,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   static constexpr int64_t MaxPicturePixels = int64_t{4096} * 2304;
 
   static constexpr const char* QueueLabel = "com.ostrel-security.decoder";
-  // Past this many frames waiting, frames are decoded without their pacing wait
+  // Past this many frames waiting, frames are decoded without their smoothing wait
   // until the queue has drained.
   static constexpr size_t PacingBacklog = 8;
   // The most video frames that wait for decoding: twice the pacing backlog, so a
@@ -76,12 +83,13 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   // Decodes on the caller's thread: only from the decoder's queue, or where no
   // other decode of this decoder can run.
   DecodedVideoFrame decodeMediaFrame(const MediaFrame& frame);
-  // Queues the frame on the decoder's queue, where it is paced, decoded and handed
-  // to the handler (on that queue; the picture is valid only until the handler
-  // returns). Returns at once. When decoding cannot keep up, whole groups of
-  // pictures are dropped (see MaxBacklogFrames) and counted in droppedFrames();
-  // the handler of a dropped frame is not called. A key frame always gets in:
-  // when the queue is still full, the pictures waiting ahead of it go instead.
+  // Queues the frame on the decoder's queue, where it is decoded and handed to the
+  // handler (on that queue; the picture is valid only until the handler returns, a
+  // reference to its buffers as long as it is held). Its arrival is now, on the
+  // pacing clock. Returns at once. When decoding cannot keep up, whole groups of
+  // pictures are dropped (see MaxBacklogFrames) and counted in droppedFrames(); the
+  // handler of a dropped frame is not called. A key frame always gets in: when the
+  // queue is still full, the pictures waiting ahead of it go instead.
   void asyncDecodeMediaFrame(const MediaFrame& frame, CompletionHandler handler);
   // Queues a task behind the pictures queued so far (the selected camera's sound,
   // so that it never runs ahead of them). At most MaxBacklogTasks wait: past that
@@ -93,12 +101,12 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   DecodedVideoFrame decodePayload(std::span<const uint8_t> payload, bool hasCodecInfo, uint32_t vendor,
                                   uint32_t chip, uint16_t syncIndex);
 
-  // Resets the pacing (the video clock). Any thread.
+  // Resets the pacing: the next frame goes at once. Any thread.
   void reset();
   // The decoder's serial queue. Callers may queue their own work behind this
   // camera's frames; hold the pointer only while queuing.
   std::shared_ptr<SerialQueue> dispatchQueue() const { return queue_; }
-  AVSynchronizer& synchronizer() { return syncher_; }
+  const LivePacing& pacing() const { return pacing_; }
 
   // Video frames queued and not yet started.
   size_t pendingFrames() const { return pendingFrames_.load(); }
@@ -137,6 +145,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   struct Pending {
     std::shared_ptr<VideoDecoder> self;
     Kind kind = Kind::Dropped;
+    double arrival = 0.0;  // on the pacing clock
     MediaFrame frame;
     CompletionHandler handler;
     std::function<void()> task;
@@ -149,7 +158,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   void pushLocked(Pending pending);
   Pending pop();
   void runNext();
-  void runPaced(const MediaFrame& frame, const CompletionHandler& handler);
+  void runPaced(const MediaFrame& frame, double arrival, const CompletionHandler& handler);
   DecodedVideoFrame result(bool gotPicture) const;
   AVFrame* toPlanar420(AVFrame* picture);
 
@@ -157,14 +166,19 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   AVCodecContext* context_ = nullptr;
   AVFrame* picture_ = nullptr;
   AVFrame* received_ = nullptr;
-  AVFrame* converted_ = nullptr;
+  AVFrame* converted_ = nullptr;  // the last conversion, in a buffer of pool_
+  // Buffers for converted pictures of one size: a buffer goes back into the pool
+  // only when every reference to it is let go.
+  AVBufferPool* pool_ = nullptr;
+  size_t poolBufferSize_ = 0;
   AVPacket* packet_ = nullptr;
   AVBufferRef* input_ = nullptr;
   SwsContext* scaler_ = nullptr;
   AVFrame* shown_ = nullptr;  // the picture handed out: picture_ or converted_
 
   std::shared_ptr<SerialQueue> queue_;
-  AVSynchronizer syncher_;
+  const std::shared_ptr<PacingClock> clock_;
+  LivePacing pacing_;
 
   DecodeFunction decode_;
 

@@ -1,5 +1,5 @@
-// Live H.264 decoding of N cameras through the decoder group (pacing on, time
-// stamps in the past so nothing waits; the feeder holds back while a camera's
+// Live H.264 decoding of N cameras through the decoder group (pacing on, every
+// frame stamped alike so nothing waits; the feeder holds back while a camera's
 // queue holds 8 frames, so nothing is dropped) against a plain libavcodec send/
 // receive loop over the same access units on the same number of threads.
 // Counters: frames per second (items_per_second), CPU time of all threads per
@@ -76,7 +76,8 @@ const NetworkClient* clientKey(int n) {
 }
 
 // Live frames of one camera: the stream's access units, all stamped with the
-// same (past) time, "HiSi"/"3531" codec information (no prefix).
+// same time (no stamp gap for the pacing to smooth), "HiSi"/"3531" codec
+// information (no prefix).
 std::vector<MediaFrame> cameraFrames(const std::vector<std::vector<uint8_t>>& units, int camera) {
   test::Bytes codec(20, 0);
   std::memcpy(codec.data(), "HiSi", 4);

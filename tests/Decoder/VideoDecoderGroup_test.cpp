@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -167,21 +168,176 @@ struct Handled {
   }
 };
 
-TEST(VideoDecoderPacing, FramesAreDecodedInOrderAtTheirTimeStamps) {
+// Frames that arrive together are decoded in order, whole: the first at once, the
+// second one stamp gap after the first's arrival, and the rest, due by then, without
+// a wait of their own.
+TEST(VideoDecoderPacing, FramesArrivingTogetherAreDecodedInOrderWithinAPeriod) {
   auto clock = std::make_shared<test::FakePacingClock>(1000.0);
   auto decoder = VideoDecoder::create(clock);
   Handled handled;
+  // None starts before all have arrived: a wait would move the virtual clock on
+  // between two arrivals.
+  Semaphore arrived;
+  decoder->dispatchQueue()->async([&] { arrived.wait(); });
   for (const MediaFrame& f : liveFrames(VideoDecoder::PacingBacklog))
     decoder->asyncDecodeMediaFrame(f, [&, index = f.syncIndex()](DecodedVideoFrame d) {
       handled.add(index, clock->now(), d.gotPicture);
     });
+  arrived.signal();
   ASSERT_TRUE(test::waitUntil([&] { return handled.size() == VideoDecoder::PacingBacklog; }));
   for (size_t i = 0; i < handled.frames.size(); ++i) {
     EXPECT_EQ(handled.frames[i].first, static_cast<int>(i));
-    EXPECT_NEAR(handled.frames[i].second, 1000.0 + i * 0.04, 2.0 / 90000);
+    EXPECT_NEAR(handled.frames[i].second, i == 0 ? 1000.0 : 1000.04, 1e-9);
     EXPECT_TRUE(handled.pictures[i]);
   }
+  EXPECT_EQ(clock->waits().size(), 1u);
 }
+
+// One live camera on a virtual clock: each frame is handed over at its arrival time
+// (the clock is set to it), and the time at which its picture is handed on is noted.
+// Stamps are 90 kHz. Only the timing counts here: pictures are not decoded.
+class LiveFeed {
+ public:
+  struct Arrival {
+    double at;
+    uint64_t stamp;
+  };
+
+  LiveFeed() : clock_(std::make_shared<test::FakePacingClock>(1000.0)), decoder_(VideoDecoder::create(clock_)) {
+    decoder_->setDecodeFunction([](VideoDecoder&, const MediaFrame&) { return DecodedVideoFrame{}; });
+  }
+
+  // Frames that arrive while the decoding queue is busy up to busyUntil: none starts
+  // before the last has arrived. Returns when every one has been handed on.
+  void arrive(const std::vector<Arrival>& frames, double busyUntil = 0.0) {
+    Semaphore busy;
+    decoder_->dispatchQueue()->async([&] { busy.wait(); });
+    for (const Arrival& a : frames) {
+      clock_->set(std::max(clock_->now(), a.at));
+      const size_t index = arrivals_.size();
+      arrivals_.push_back(a.at);
+      decoder_->asyncDecodeMediaFrame(
+          makeFrame(unit(index), options_, static_cast<uint16_t>(index), a.stamp),
+          [this, index](DecodedVideoFrame) { handed_.add(static_cast<int>(index), clock_->now(), false); });
+    }
+    clock_->set(std::max(clock_->now(), busyUntil));
+    busy.signal();
+    ASSERT_TRUE(test::waitUntil([&] { return handed_.size() == arrivals_.size(); }));
+  }
+  void arrive(double at, uint64_t stamp) { arrive({{at, stamp}}); }
+
+  // How long after its arrival each frame was handed on, in arrival order; fails
+  // when they were handed on out of order.
+  std::vector<double> lateness() {
+    std::lock_guard lock(handed_.mutex);
+    std::vector<double> late;
+    for (size_t k = 0; k < handed_.frames.size(); ++k) {
+      EXPECT_EQ(handed_.frames[k].first, static_cast<int>(k));
+      late.push_back(handed_.frames[k].second - arrivals_[k]);
+    }
+    return late;
+  }
+
+ private:
+  const Bytes& unit(size_t index) {
+    if (units_.empty()) units_ = test::accessUnits("d1_baseline.264");
+    return units_[index % units_.size()];
+  }
+
+  std::shared_ptr<test::FakePacingClock> clock_;
+  std::shared_ptr<VideoDecoder> decoder_;
+  std::vector<Bytes> units_;
+  const Bytes options_ = codecOption("HiSi", "3531");
+  std::vector<double> arrivals_;
+  Handled handed_;
+};
+
+constexpr double kPeriod = 0.04;  // 25 frames a second
+constexpr uint64_t kStampsPerFrame = 3600;
+
+// Whatever held up a camera's first picture (here its queue, busy for 300 ms as when
+// many decoders open at once) is not added to the pictures after it: the frames that
+// came meanwhile go at once, and every later one as soon as it arrives.
+TEST(VideoDecoderLivePacing, AFirstFrameHeldBackDelaysNoLaterPicture) {
+  LiveFeed feed;
+  std::vector<LiveFeed::Arrival> meanwhile;
+  for (uint64_t k = 0; k < 8; ++k) meanwhile.push_back({1000.0 + kPeriod * k, 90000 + kStampsPerFrame * k});
+  feed.arrive(meanwhile, 1000.3);
+  for (uint64_t k = 8; k < 60; ++k) feed.arrive(1000.0 + kPeriod * k, 90000 + kStampsPerFrame * k);
+  std::vector<double> late = feed.lateness();
+  ASSERT_EQ(late.size(), 60u);
+  for (size_t k = 0; k < 8; ++k) EXPECT_NEAR(late[k], 0.3 - kPeriod * k, 1e-6) << k;
+  for (size_t k = 8; k < late.size(); ++k) EXPECT_NEAR(late[k], 0.0, 1e-6) << k;
+}
+
+// A recorder whose clock runs 1 % fast or slow against ours, frames arriving on our
+// clock's time: no picture is held back by more than the stamps' lead over one frame,
+// however long the stream runs.
+TEST(VideoDecoderLivePacing, ARecorderClockOffByOnePercentAddsNoGrowingDelay) {
+  for (uint64_t stampsPerFrame : {uint64_t{3636}, uint64_t{3564}}) {
+    LiveFeed feed;
+    constexpr uint64_t kFrames = 500;  // 20 s
+    for (uint64_t k = 0; k < kFrames; ++k) feed.arrive(1000.0 + kPeriod * k, 90000 + stampsPerFrame * k);
+    std::vector<double> late = feed.lateness();
+    ASSERT_EQ(late.size(), kFrames);
+    // The stamps lead by 0.4 ms a frame when fast, and lag when slow.
+    EXPECT_GE(*std::min_element(late.begin(), late.end()), -1e-9) << stampsPerFrame;
+    EXPECT_LE(*std::max_element(late.begin(), late.end()), 0.0004 + 1e-6) << stampsPerFrame;
+    EXPECT_LE(late.back(), 0.0004 + 1e-6) << stampsPerFrame;
+  }
+}
+
+// Frames that come in bursts: each picture is handed on in order, never before it
+// arrived and never later than one frame period after it.
+struct BurstCase {
+  const char* name;
+  // Groups of frames arriving together: (arrival in s from the start, frames); the
+  // frames' stamps run on 40 ms apart.
+  std::vector<std::pair<double, int>> groups;
+};
+
+class LiveBursts : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(LiveBursts, NoPictureIsHandedOnLaterThanOnePeriodAfterItArrived) {
+  LiveFeed feed;
+  uint64_t stamp = 90000;
+  for (auto [at, count] : GetParam().groups) {
+    std::vector<LiveFeed::Arrival> group;
+    for (int i = 0; i < count; ++i, stamp += kStampsPerFrame) group.push_back({1000.0 + at, stamp});
+    feed.arrive(group);
+  }
+  for (double late : feed.lateness()) {
+    EXPECT_GE(late, -1e-9);
+    EXPECT_LE(late, kPeriod + 2.0 / 90000);  // within a stamp unit or two
+  }
+}
+
+std::vector<std::pair<double, int>> onTime(int from, int to, double jitter = 0.0) {
+  std::vector<std::pair<double, int>> groups;
+  for (int k = from; k < to; ++k) groups.push_back({kPeriod * k + (k % 2 ? jitter : 0.0), 1});
+  return groups;
+}
+
+std::vector<std::pair<double, int>> joined(std::vector<std::vector<std::pair<double, int>>> parts) {
+  std::vector<std::pair<double, int>> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VideoDecoderLivePacing, LiveBursts,
+    ::testing::Values(
+        // A recorder that sends what it has buffered at once when the stream starts.
+        BurstCase{"StartUpBurst", joined({{{0.0, 8}}, onTime(8, 40)})},
+        BurstCase{"Pairs", [] {
+                    std::vector<std::pair<double, int>> groups;
+                    for (int j = 0; j < 20; ++j) groups.push_back({2 * kPeriod * j + kPeriod, 2});
+                    return groups;
+                  }()},
+        // The network stalls for 0.4 s, then what it held comes together.
+        BurstCase{"StallThenCatchUp", joined({onTime(0, 10), {{0.8, 10}}, onTime(20, 40)})},
+        BurstCase{"EveryOtherFrameLate", onTime(0, 40, 0.025)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Frames queued while the queue is busy keep their order however the store of
 // waiting entries fills, wraps round and grows (7 frames leave its oldest one
@@ -221,7 +377,10 @@ TEST(VideoDecoderPacing, QueuedFramesKeepTheirOrderAsTheQueueGrowsAndWraps) {
   EXPECT_EQ(decoder->droppedFrames(), 0u);
 }
 
-TEST(VideoDecoderPacing, EarlyFrameWaitsTheClampOnceAndScaleZeroIsNotPaced) {
+// A jump in the stamps is no burst: the frame after it goes at once, and the frames
+// after it are paced against it. A frame of scale 0 goes at once and is no
+// reference for the next.
+TEST(VideoDecoderPacing, AStampJumpIsNotWaitedForAndScaleZeroIsNotPaced) {
   auto clock = std::make_shared<test::FakePacingClock>(1000.0);
   auto decoder = VideoDecoder::create(clock);
   auto units = test::accessUnits("d1_baseline.264");
@@ -230,13 +389,19 @@ TEST(VideoDecoderPacing, EarlyFrameWaitsTheClampOnceAndScaleZeroIsNotPaced) {
     return [&, index](DecodedVideoFrame d) { handled.add(index, clock->now(), d.gotPicture); };
   };
   const Bytes options = codecOption("HiSi", "3531");
+  const uint64_t jumped = 90000 + 5 * 90000;  // 5 s on
+  Semaphore arrived;  // all four arrive at the same virtual time
+  decoder->dispatchQueue()->async([&] { arrived.wait(); });
   decoder->asyncDecodeMediaFrame(makeFrame(units[0], options, 0, 90000), handler(0));
-  decoder->asyncDecodeMediaFrame(makeFrame(units[1], options, 1, 90000 + 5 * 90000), handler(1));  // 5 s early
+  decoder->asyncDecodeMediaFrame(makeFrame(units[1], options, 1, jumped), handler(1));
   decoder->asyncDecodeMediaFrame(makeFrame(units[2], options, 2, 123, 0), handler(2));  // scale 0
-  ASSERT_TRUE(test::waitUntil([&] { return handled.size() == 3; }));
-  EXPECT_EQ(clock->waits(), (std::vector<double>{1.0}));
-  EXPECT_EQ(handled.frames[1].second, 1001.0);
-  EXPECT_EQ(handled.frames[2].second, 1001.0);
+  decoder->asyncDecodeMediaFrame(makeFrame(units[3], options, 3, jumped + 3600), handler(3));
+  arrived.signal();
+  ASSERT_TRUE(test::waitUntil([&] { return handled.size() == 4; }));
+  EXPECT_EQ(clock->waits().size(), 1u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(handled.frames[static_cast<size_t>(i)].second, 1000.0) << i;
+  EXPECT_NEAR(handled.frames[3].second, 1000.04, 1e-9);
+  for (bool picture : handled.pictures) EXPECT_TRUE(picture);
 }
 
 TEST(VideoDecoderPacing, ResetReanchorsOnTheNextFrame) {
@@ -295,7 +460,8 @@ TEST(VideoDecoderPacing, BacklogSkipsWaitsThenDropsUpToAKeyFrameButNeverAudio) {
   EXPECT_EQ(handled.frames.back().first, -1);
   EXPECT_EQ(clock->waits(), (std::vector<double>{0.04}));
   // A picture that is no key frame still finds the decoder skipping; the next key
-  // frame resumes, paced again (it is due long after the virtual now).
+  // frame resumes at once (its stamp gap to the last picture decoded spans the
+  // pictures dropped: no burst to smooth).
   auto later = liveFrames(25);
   decoder->asyncDecodeMediaFrame(later[23], video(23));
   EXPECT_EQ(decoder->droppedFrames(), 5u);
@@ -304,7 +470,7 @@ TEST(VideoDecoderPacing, BacklogSkipsWaitsThenDropsUpToAKeyFrameButNeverAudio) {
   EXPECT_EQ(handled.frames.back().first, 24);
   EXPECT_TRUE(handled.pictures.back());
   EXPECT_TRUE(log.contains("Decoding resumes at a key frame after 5 pictures dropped"));
-  EXPECT_EQ(clock->waits().size(), 2u);
+  EXPECT_EQ(clock->waits().size(), 1u);
   EXPECT_EQ(decoder->longestBacklog(), VideoDecoder::MaxBacklogFrames);
 }
 
@@ -555,11 +721,13 @@ TEST(VideoDecoderGroup, ResetReachesOnlyMadeDecoders) {
   VideoDecoderGroup group([clock] { return clock; });
   group.registerDecodersForNetworkClient(client(0), 3);
   auto decoder = group.decoderForCamera(2, client(0));
-  decoder->synchronizer().delayFromCurrent(90000, 90000, 1, 1);  // anchors its clock
-  ASSERT_FALSE(decoder->synchronizer().videoRefTime().isReset(ReferenceTime::Base));
+  std::atomic<bool> handed{false};
+  decoder->asyncDecodeMediaFrame(liveFrames(1)[0], [&](DecodedVideoFrame) { handed = true; });  // anchors its pacing
+  ASSERT_TRUE(test::waitUntil([&] { return handed.load(); }));
+  ASSERT_TRUE(decoder->pacing().anchored());
   test::LogCapture log;
   group.resetForNetworkClient(client(0));  // slots 0 and 1 are empty and stay so
-  EXPECT_TRUE(decoder->synchronizer().videoRefTime().isReset(ReferenceTime::Both));
+  EXPECT_FALSE(decoder->pacing().anchored());
   EXPECT_EQ(log.lines().size(), 1u);
   group.resetForNetworkClient(client(3));  // unregistered: nothing
 }

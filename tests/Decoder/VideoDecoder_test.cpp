@@ -7,6 +7,15 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Decoder/AudioDecoder.h"
 #include "Decoder/H264Fixture.h"
 #include "Decoder/H264Payload.h"
@@ -157,6 +166,99 @@ INSTANTIATE_TEST_SUITE_P(VideoDecoder, FixtureStream,
                                            StreamCase{"ResolutionChangesMidway", "resize", 704, 480},
                                            StreamCase{"FourTwoTwoIsConvertedTo420", "cif_422", 352, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every picture handed on owns its pixels. A reference held to it (as the wall holds
+// the newest picture of each plane until its render thread has uploaded it) keeps the
+// picture exactly as decoded while later ones are decoded, also where the decoder
+// converts the library's output (4:2:2 here) itself. A reader on another thread
+// checks each picture as soon as it is handed on, as the render thread uploads it
+// while the next is decoded; every picture is checked again once all are decoded.
+TEST(VideoDecoder, HeldPicturesKeepTheirPixelsWhileLaterOnesAreDecoded) {
+  for (const char* stream : {"cif_422", "d1_baseline"}) {
+    SCOPED_TRACE(stream);
+    auto units = test::accessUnits(std::string(stream) + ".264");
+    auto reference = test::referenceDecode(std::string(stream) + ".framemd5");
+    ASSERT_FALSE(reference.empty());
+    using Held = std::shared_ptr<const AVFrame>;
+    auto hold = [](const AVFrame* picture) {
+      AVFrame* held = av_frame_alloc();
+      if (!held || av_frame_ref(held, picture) != 0) av_frame_free(&held);
+      return Held(held, [](const AVFrame* f) {
+        AVFrame* owned = const_cast<AVFrame*>(f);
+        av_frame_free(&owned);
+      });
+    };
+    auto md5 = [](const Held& f) { return test::pictureMd5(f.get(), f->width, f->height).md5; };
+
+    std::mutex mutex;
+    std::condition_variable handedOn;
+    std::deque<Held> fresh;
+    bool finished = false;
+    std::vector<std::string> readAtOnce;
+    std::thread reader([&] {
+      std::unique_lock lock(mutex);
+      for (;;) {
+        handedOn.wait(lock, [&] { return finished || !fresh.empty(); });
+        if (fresh.empty()) return;
+        Held picture = std::move(fresh.front());
+        fresh.pop_front();
+        lock.unlock();
+        std::string sum = md5(picture);
+        lock.lock();
+        readAtOnce.push_back(std::move(sum));
+      }
+    });
+
+    auto decoder = VideoDecoder::create();
+    std::vector<Held> held;
+    for (int pass = 0; pass < 3; ++pass) {
+      for (size_t i = 0; i < units.size(); ++i) {
+        DecodedVideoFrame f = decoder->decodePayload(units[i], true, kHiSi, k3531, static_cast<uint16_t>(i));
+        ASSERT_TRUE(f.gotPicture) << i;
+        Held picture = hold(f.picture);
+        ASSERT_TRUE(picture);
+        held.push_back(picture);
+        {
+          std::lock_guard lock(mutex);
+          fresh.push_back(std::move(picture));
+        }
+        handedOn.notify_one();
+      }
+    }
+    {
+      std::lock_guard lock(mutex);
+      finished = true;
+    }
+    handedOn.notify_one();
+    reader.join();
+
+    ASSERT_EQ(held.size(), 3 * reference.size());
+    ASSERT_EQ(readAtOnce.size(), held.size());
+    for (size_t k = 0; k < held.size(); ++k) {
+      EXPECT_EQ(readAtOnce[k], reference[k % reference.size()].md5) << "picture " << k << " as handed on";
+      EXPECT_EQ(md5(held[k]), reference[k % reference.size()].md5) << "picture " << k << " at the end";
+    }
+  }
+}
+
+// Buffers of converted pictures are used again once every hold on them is let go:
+// a stream of any length, shown one picture at a time, needs only a few.
+TEST(VideoDecoder, ConvertedPicturesReuseTheBuffersLetGo) {
+  auto units = test::accessUnits("cif_422.264");
+  auto decoder = VideoDecoder::create();
+  std::set<const uint8_t*> buffers;
+  AVFrame* shown = av_frame_alloc();
+  for (int pass = 0; pass < 5; ++pass)
+    for (size_t i = 0; i < units.size(); ++i) {
+      DecodedVideoFrame f = decoder->decodePayload(units[i], true, kHiSi, k3531, 0);
+      ASSERT_TRUE(f.gotPicture);
+      av_frame_unref(shown);  // the last picture shown is let go as the next comes
+      ASSERT_EQ(av_frame_ref(shown, f.picture), 0);
+      buffers.insert(shown->data[0]);
+    }
+  av_frame_free(&shown);
+  EXPECT_LE(buffers.size(), 3u);
+}
 
 TEST(VideoDecoder, BaselineGivesOnePicturePerFrameAtOnce) {
   auto units = test::accessUnits("d1_baseline.264");
