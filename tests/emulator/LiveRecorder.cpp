@@ -37,6 +37,7 @@ uint32_t be32(const Bytes& bytes, size_t at) {
 
 LiveRecorder::LiveRecorder(LiveRecorderConfig config)
     : config_(std::move(config)), labels_(config_.cameras.size(), std::vector<std::string>(16)), alarms_(config_.alarms) {
+  motionEventsPerSecond_.store(config_.motionEventsPerSecond);
   size_t cameras = std::min<size_t>(config_.cameras.size(), WallCameraCount);
   std::vector<Bytes> sharedVideo, sharedAudio;
   if (!config_.videoFixture.empty()) sharedVideo = h264Frames(config_.videoFixture);
@@ -147,6 +148,13 @@ void LiveRecorder::loggedIn(Session& session) {
   session.send(MessageTypeEventInfo, live::allEvents({cameras, 0x1}, {cameras, 0}, {cameras, 0}, {}));
 }
 
+void LiveRecorder::setMotionEventsPerSecond(double perCamera) { motionEventsPerSecond_.store(perCamera); }
+
+std::vector<int> LiveRecorder::motionEventsSent() const {
+  std::lock_guard lock(eventsMutex_);
+  return motionEventsSent_;
+}
+
 void LiveRecorder::masksChanged(Session& session) {
   std::lock_guard lock(mutex_);
   auto it = streams_.find(session.index());
@@ -166,6 +174,9 @@ void LiveRecorder::stream(Session& session, Stream& state) {
   const auto start = std::chrono::steady_clock::now();
   auto next = start;
   uint64_t index = 0;
+  std::array<double, 32> eventCredit{};
+  const double round = std::chrono::duration<double>(config_.framePause).count();
+  const auto cameraCount = static_cast<uint8_t>(config_.cameras.size());
   while (!stopping_.load() && !session.isClosed()) {
     uint32_t video = state.videoMask.load();
     uint32_t audio = state.audioMask.load();
@@ -185,6 +196,13 @@ void LiveRecorder::stream(Session& session, Stream& state) {
           session.send(MessageTypeLiveMediaFrame,
                        audioFrame(sounds[index % sounds.size()], n, index, config_.audioChip, stamp)))
         audioSent_[camera].fetch_add(1);
+      const double rate = motionEventsPerSecond_.load();
+      if (!((video >> camera) & 1u) || rate <= 0 || camera >= eventCredit.size()) continue;
+      for (eventCredit[camera] += rate * round; eventCredit[camera] >= 1; eventCredit[camera] -= 1) {
+        if (!session.send(MessageTypeEventInfo, live::event(2, cameraCount, 1u << camera))) break;
+        std::lock_guard lock(eventsMutex_);
+        motionEventsSent_.push_back(n);
+      }
     }
     ++index;
     next += config_.framePause;

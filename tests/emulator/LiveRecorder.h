@@ -47,6 +47,8 @@ struct LiveRecorderConfig {
   std::string audioChip = "3511";
   // One picture (and one audio frame) per camera every this long.
   std::chrono::milliseconds framePause{40};
+  // Motion events each streamed camera sends a second (0: none), among its pictures.
+  double motionEventsPerSecond = 0;
 };
 
 class LiveRecorder {
@@ -67,6 +69,11 @@ class LiveRecorder {
   // Frames sent for the camera so far, over every connection.
   uint64_t videoFramesSent(int camera) const;
   uint64_t audioFramesSent(int camera) const;
+  // Motion events a second for each streamed camera from now on (0: none). Each is an
+  // event record of type 2 with that camera's bit alone.
+  void setMotionEventsPerSecond(double perCamera);
+  // The cameras (0-based) of the motion events sent so far, in the order sent.
+  std::vector<int> motionEventsSent() const;
   // Ends every connection that logged in, as a recorder that goes away: an orderly
   // close, or a reset. The number of connections ended.
   int dropConnections(bool reset = false);
@@ -97,6 +104,9 @@ class LiveRecorder {
   std::array<std::atomic<uint64_t>, 32> videoSent_{};
   std::array<std::atomic<uint64_t>, 32> audioSent_{};
   std::atomic<bool> stopping_{false};
+  std::atomic<double> motionEventsPerSecond_{0};
+  mutable std::mutex eventsMutex_;
+  std::vector<int> motionEventsSent_;
   std::mutex mutex_;
   std::map<int, std::shared_ptr<Stream>> streams_;  // by connection
   std::vector<std::vector<std::string>> labels_;
