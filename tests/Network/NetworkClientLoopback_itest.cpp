@@ -41,7 +41,7 @@ class Loopback : public ::testing::Test {
 
   void TearDown() override {
     if (client) {
-      // Until the notification is delivered the network thread waits for this one.
+      // The disconnection is delivered on this thread: waited for here.
       size_t before = observer->count(NetworkDisconnectedNotification);
       bool connected = !client->isDisconnected();
       client->disconnect();
