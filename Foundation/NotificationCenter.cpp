@@ -1,8 +1,24 @@
 #include "Foundation/NotificationCenter.h"
 
+#include "Foundation/Log.h"
 #include "Foundation/MainThread.h"
 
 namespace zelvo {
+
+namespace {
+
+thread_local int deliveryDepth = 0;
+
+struct DeliveryScope {
+  DeliveryScope() { ++deliveryDepth; }
+  ~DeliveryScope() { --deliveryDepth; }
+  DeliveryScope(const DeliveryScope&) = delete;
+  DeliveryScope& operator=(const DeliveryScope&) = delete;
+};
+
+}  // namespace
+
+bool NotificationCenter::isDelivering() { return deliveryDepth > 0; }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
   static NotificationCenter* center = new NotificationCenter;  // lives until the process ends
@@ -36,6 +52,7 @@ void NotificationCenter::post(const Notification& notification) {
       if (observer.name == notification.name && (!observer.object || observer.object == notification.object))
         matching.push_back(observer);
   }
+  DeliveryScope scope;
   for (const Observer& observer : matching) {
     {
       std::lock_guard lock(mutex_);
@@ -60,6 +77,118 @@ void NotificationCenter::postOnMainAndWait(const Notification& notification,
 
 void NotificationCenter::postOnMainAndWait(std::string name, const void* object, UserInfo userInfo) {
   postOnMainAndWait(Notification{std::move(name), object, std::move(userInfo)});
+}
+
+// ---- NotificationQueue
+
+std::shared_ptr<NotificationQueue> NotificationQueue::create(NotificationCenter& center, size_t bound) {
+  return std::make_shared<NotificationQueue>(center, bound);
+}
+
+NotificationQueue::NotificationQueue(NotificationCenter& center, size_t bound) : center_(center), bound_(bound) {}
+
+void NotificationQueue::post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender) {
+  post(std::move(notification), sender, Options{});
+}
+
+void NotificationQueue::post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender,
+                             const Options& options) {
+  // A sender on its way out tells nobody any more.
+  if (sender && sender->expired()) return;
+  if (mainThreadHopsClosed()) return;
+  bool schedule = false;
+  {
+    std::unique_lock lock(mutex_);
+    if (cancelled_) return;
+    if (!scheduled_ && queue_.empty() && isMainThread()) {
+      // Nothing of ours is ahead of it: delivered now, as any main-thread post.
+      ++delivering_;
+      lock.unlock();
+      deliver(Entry{std::move(notification), sender, {}});
+      lock.lock();
+      --delivering_;
+      lock.unlock();
+      delivered_.notify_all();
+      return;
+    }
+    if (!options.replacesQueued.empty()) {
+      for (auto it = queue_.begin(); it != queue_.end(); ++it)
+        if (it->key == options.replacesQueued) {
+          queue_.erase(it);
+          break;
+        }
+    }
+    if (options.droppable && queue_.size() >= bound_) {
+      ++dropped_;
+      ++droppedUnreported_;
+      return;
+    }
+    queue_.push_back(Entry{std::move(notification), sender, options.replacesQueued});
+    if (!scheduled_) scheduled_ = schedule = true;
+  }
+  if (schedule) runOnMain([self = shared_from_this()] { self->drain(); });
+}
+
+void NotificationQueue::deliver(const Entry& entry) {
+  // Held through the delivery: the observers may use the object. Let go of here, on
+  // the main thread, when this was the last hold.
+  std::shared_ptr<const void> held;
+  if (entry.sender) {
+    held = entry.sender->lock();
+    if (!held) return;
+  }
+  center_.post(entry.notification);
+}
+
+void NotificationQueue::drain() {
+  for (int n = 0; n < BatchSize; ++n) {
+    Entry entry;
+    {
+      std::lock_guard lock(mutex_);
+      if (cancelled_ || queue_.empty()) {
+        scheduled_ = false;
+        if (droppedUnreported_ > 0) {
+          zelvoLog("%llu notifications were dropped while the main thread was held",
+                   static_cast<unsigned long long>(droppedUnreported_));
+          droppedUnreported_ = 0;
+        }
+        return;
+      }
+      entry = std::move(queue_.front());
+      queue_.pop_front();
+      ++delivering_;
+    }
+    deliver(entry);
+    {
+      std::lock_guard lock(mutex_);
+      --delivering_;
+    }
+    delivered_.notify_all();
+  }
+  // More are queued: the main loop gets a turn before the next few.
+  runOnMain([self = shared_from_this()] { self->drain(); });
+}
+
+void NotificationQueue::cancel() {
+  std::deque<Entry> dropped;
+  {
+    std::unique_lock lock(mutex_);
+    cancelled_ = true;
+    dropped.swap(queue_);
+    // On the main thread the delivery in progress, if any, is the caller's own.
+    if (!isMainThread()) delivered_.wait(lock, [&] { return delivering_ == 0; });
+  }
+  // What they carry goes outside the lock.
+}
+
+size_t NotificationQueue::queuedCount() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+uint64_t NotificationQueue::droppedCount() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
 }
 
 }  // namespace zelvo

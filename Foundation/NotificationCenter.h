@@ -1,15 +1,19 @@
 #pragma once
 // Observers by notification name and sender (or any sender), delivered on the
 // posting thread in registration order. Removing an observer during a post is
-// safe: it is not called afterwards. Clients post through postOnMainAndWait: one
-// hop to the main thread, delivery to every observer there, then the poster goes on.
+// safe: it is not called afterwards. Clients post through a NotificationQueue of
+// their own: the poster goes on at once, and the main thread delivers the queue's
+// notifications in the order they were posted.
 
 #include <any>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,11 @@ class NotificationCenter {
   void post(const Notification& notification);
   void post(std::string name, const void* object, UserInfo userInfo = {});
 
+  // Whether the calling thread is inside an observer of some notification: what an
+  // observer finds wrong is to be shown once the main loop has it back, not by a
+  // modal loop inside the observer.
+  static bool isDelivering();
+
   // Delivers on the main thread and returns once every observer has returned; on
   // the main thread it delivers directly. After quit has begun nothing is delivered.
   void postOnMainAndWait(const Notification& notification);
@@ -67,6 +76,75 @@ class NotificationCenter {
   std::mutex mutex_;
   Token nextToken_ = 1;
   std::vector<Observer> observers_;
+};
+
+// The notifications of one sender on their way to the main thread. post returns at
+// once on any thread; the main loop delivers them in the order they were posted,
+// a few at a time, so that other senders, input and paints come between. The
+// sender is held (through its weak pointer) while each of its notifications is
+// delivered, so that observers may use the notification's object; one that has
+// gone by then is not told about. What a notification carries must therefore stand
+// on its own: values, or shared pointers to values nobody changes any more.
+//
+// Bounded: past `bound` queued notifications (the main thread has been held for
+// seconds) a notification posted as droppable is dropped and counted, and the count
+// is logged once the main thread catches up. Notifications that change what the
+// observers must believe (connections) are never dropped: they come only as fast as
+// connections are asked for, and the main thread asks for those.
+class NotificationQueue : public std::enable_shared_from_this<NotificationQueue> {
+ public:
+  static constexpr size_t DefaultBound = 8192;
+  // Notifications delivered per turn of the main loop.
+  static constexpr int BatchSize = 32;
+
+  struct Options {
+    // Not empty: a notification with the same key still queued is taken out (a newer
+    // table replaces it); this one goes at the end.
+    std::string replacesQueued;
+    bool droppable = true;
+  };
+
+  static std::shared_ptr<NotificationQueue> create(NotificationCenter& center = NotificationCenter::defaultCenter(),
+                                                   size_t bound = DefaultBound);
+  NotificationQueue(NotificationCenter& center, size_t bound);
+  NotificationQueue(const NotificationQueue&) = delete;
+  NotificationQueue& operator=(const NotificationQueue&) = delete;
+
+  // Any thread. sender: the notification's object as a weak pointer, or none for a
+  // sender that cancels the queue before it goes. On the main thread, with nothing
+  // queued before it, the notification is delivered at once. After quit has begun
+  // nothing is delivered.
+  void post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender);
+  void post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender,
+            const Options& options);
+
+  // Drops what is queued; nothing is delivered afterwards. Off the main thread it
+  // also waits for a delivery in progress. The sender calls it as it goes.
+  void cancel();
+
+  size_t queuedCount() const;
+  uint64_t droppedCount() const;
+
+ private:
+  struct Entry {
+    Notification notification;
+    std::optional<std::weak_ptr<const void>> sender;
+    std::string key;
+  };
+
+  void deliver(const Entry& entry);
+  void drain();
+
+  NotificationCenter& center_;
+  const size_t bound_;
+  mutable std::mutex mutex_;
+  std::condition_variable delivered_;
+  std::deque<Entry> queue_;
+  bool scheduled_ = false;   // a drain is on its way to the main thread
+  int delivering_ = 0;  // deliveries of ours in progress on the main thread
+  bool cancelled_ = false;
+  uint64_t dropped_ = 0;
+  uint64_t droppedUnreported_ = 0;
 };
 
 // Removes its observer when it goes away.

@@ -27,6 +27,8 @@ ConnectionManager::ConnectionManager(std::shared_ptr<NetworkClient> playbackClie
 ConnectionManager::~ConnectionManager() {
   playbackClient_->setDelegate(nullptr);
   setupClient_->setDelegate(nullptr);
+  // Its notifications name it as their object: none is delivered once it is gone.
+  notifications_->cancel();
 }
 
 void ConnectionManager::connect(int mode, const std::string& toHost, uint32_t port, const std::string& userName,
@@ -148,7 +150,9 @@ void ConnectionManager::networkClient(NetworkClient& client, int disconnectedByR
 }
 
 void ConnectionManager::post(const std::string& name, UserInfo userInfo) {
-  NotificationCenter::defaultCenter().postOnMainAndWait(name, this, std::move(userInfo));
+  // Queued, never waited for: this runs on a client's network thread. Connection
+  // outcomes are never dropped.
+  notifications_->post(Notification{name, this, std::move(userInfo)}, std::nullopt, {{}, false});
 }
 
 }  // namespace zelvo

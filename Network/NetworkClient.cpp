@@ -55,6 +55,8 @@ NetworkClient::NetworkClient(std::shared_ptr<NetworkThread> thread)
       readBuffer_(static_cast<size_t>(ReadChunkSize)) {}
 
 NetworkClient::~NetworkClient() {
+  // Nothing queued of this client reaches anybody now; what it carries goes.
+  notifications_->cancel();
   if (!stream_) return;
   // The stream belongs to the network thread; it sends nothing more to a client
   // that is gone (its handler holds only a weak reference). On the network thread
@@ -168,7 +170,21 @@ void NetworkClient::setStreamFactory(StreamFactory factory) { streamFactory_ = s
 void NetworkClient::setHandshakeTimeout(std::chrono::milliseconds timeout) { handshakeTimeout_ = timeout; }
 
 void NetworkClient::postNotificationName(const std::string& name, UserInfo userInfo) {
-  NotificationCenter::defaultCenter().postOnMainAndWait(name, this, std::move(userInfo));
+  post(name, std::move(userInfo), {});
+}
+
+void NetworkClient::postNotificationName(const std::string& name, UserInfo userInfo,
+                                         const std::string& replacesQueued) {
+  post(name, std::move(userInfo), {replacesQueued, true});
+}
+
+void NetworkClient::post(const std::string& name, UserInfo userInfo, const NotificationQueue::Options& options) {
+  // A client no shared pointer owns (a test's) is told about until it goes: it
+  // cancels its queue then.
+  std::weak_ptr<const void> self = weak_from_this();
+  const bool owned = self.owner_before(std::weak_ptr<const void>()) || std::weak_ptr<const void>().owner_before(self);
+  notifications_->post(Notification{name, this, std::move(userInfo)},
+                       owned ? std::optional<std::weak_ptr<const void>>(std::move(self)) : std::nullopt, options);
 }
 
 void NetworkClient::setLoginStatusObserver(std::function<void(int)> observer) { statusObserver_ = std::move(observer); }
@@ -205,7 +221,7 @@ void NetworkClient::requestConnectToHost(const ConnectRequest& request) {
                 {NetworkConnectPasswordKey, request.password}};
   }
   setLoginStatus(NetworkLoginStatusConnecting);
-  postNotificationName(NetworkWillConnectNotification);
+  post(NetworkWillConnectNotification, {}, {{}, false});
 
   // The receive state is ready before the stream opens: a stream may report an
   // error from inside open().
@@ -261,16 +277,17 @@ void NetworkClient::disconnectWithReason(int reason) {
   if (!cleanup()) return;
   if (NetworkClientDelegate* d = delegate()) d->networkClient(*this, reason, std::nullopt);
   setLoginStatus(NetworkLoginStatusDisconnected);
-  postNotificationName(NetworkDisconnectedNotification, {{NetworkDisconnectionReasonKey, reason}});
+  post(NetworkDisconnectedNotification, {{NetworkDisconnectionReasonKey, reason}}, {{}, false});
 }
 
 void NetworkClient::disconnectedByError(const StreamError& error) {
   cleanup();
   if (NetworkClientDelegate* d = delegate()) d->networkClient(*this, NetworkDisconnectionReasonStreamError, error);
   setLoginStatus(NetworkLoginStatusDisconnected);
-  postNotificationName(NetworkDisconnectedNotification,
-                       {{NetworkDisconnectionReasonKey, static_cast<int>(NetworkDisconnectionReasonStreamError)},
-                        {NetworkDisconnectionErrorKey, error}});
+  post(NetworkDisconnectedNotification,
+       {{NetworkDisconnectionReasonKey, static_cast<int>(NetworkDisconnectionReasonStreamError)},
+        {NetworkDisconnectionErrorKey, error}},
+       {{}, false});
 }
 
 bool NetworkClient::cleanup() {
@@ -516,7 +533,7 @@ void NetworkClient::handleLoginResponse(Packet& packet) {
   const uint64_t generation = generation_;
   loginSucceed();
   if (generation != generation_) return;  // the subclass gave the connection up
-  postNotificationName(NetworkLoginSucceedNotification);
+  post(NetworkLoginSucceedNotification, {}, {{}, false});
   if (NetworkClientDelegate* d = delegate(); d && generation == generation_) d->networkClientLoginSucceed(*this);
 }
 

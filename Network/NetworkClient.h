@@ -7,7 +7,12 @@
 // Threads: every stream event, parse, hook and delegate call runs on the client's
 // network thread. connectToHost, disconnect and sendPacket may be called from any
 // thread; their work is posted to the network thread in call order. Notifications
-// are delivered on the main thread while the network thread waits for them.
+// are queued for the main thread, in the order they were posted, and the network
+// thread goes on at once: whatever holds the main thread never holds any recorder's
+// stream. Observers may therefore find the client already further on than the
+// notification says (logged in again, a newer table published): what a notification
+// carries is its own copy, and the client is kept alive while it is delivered. A
+// client freed while notifications of it are queued is never told about.
 
 #include <any>
 #include <atomic>
@@ -169,9 +174,14 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   // extend it and return the base's result.
   virtual bool cleanup();
 
-  // Posts a notification with this client as the object on the main thread and
-  // waits until the observers have returned. Network thread only.
+  // Queues a notification with this client as the object for the main thread and
+  // returns at once; the client's notifications are delivered in the order posted.
+  // Every value in userInfo must be a copy or a shared pointer to something nobody
+  // changes any more: the client goes on while it waits. Any thread.
   void postNotificationName(const std::string& name, UserInfo userInfo = {});
+  // The same for a table that replaces the last one: one with the same key still
+  // queued is taken out, so that a main thread that has fallen behind gets the newest.
+  void postNotificationName(const std::string& name, UserInfo userInfo, const std::string& replacesQueued);
 
   // Network thread.
   void disconnectWithReason(int reason);
@@ -211,7 +221,11 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   void setPeerInfo(std::shared_ptr<const SyncInfo> info);
   std::string describeAddress() const;
 
+  // The connection's own notifications (never dropped), or any other.
+  void post(const std::string& name, UserInfo userInfo, const NotificationQueue::Options& options);
+
   const std::shared_ptr<NetworkThread> thread_;
+  const std::shared_ptr<NotificationQueue> notifications_ = NotificationQueue::create();
   std::atomic<int> loginStatus_{NetworkLoginStatusDisconnected};
   std::atomic<NetworkClientDelegate*> delegate_{nullptr};
 

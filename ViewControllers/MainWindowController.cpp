@@ -155,6 +155,10 @@ MainWindowController::MainWindowController(MainWindowComponents components, QWid
     };
   }
 
+  storeErrors_ = std::make_unique<StoreErrorPresenter>(
+      [this](const StoreError& error) { components_.presentError(error); },
+      [this](const std::optional<StoreError>& failing) { showStoreNotice(failing); });
+
   // The child controllers, in the order the window needs them.
   loginWindow_ = new LoginWindowController(this);
   siteSetupDialog_ = new SiteSetupDialog(
@@ -203,7 +207,13 @@ MainWindowController::~MainWindowController() {
 
 void MainWindowController::setManagedObjectContext(std::shared_ptr<ManagedObjectContext> context) {
   context_ = std::move(context);
-  addressBook_ = std::make_unique<AddressBook>(context_, components_.presentError);
+  addressBook_ = std::make_unique<AddressBook>(context_, [this](const StoreError& error) { storeErrors_->present(error); });
+  addressBook_->setSaveListener([this] { storeErrors_->saved(); });
+  // Another store starts afresh; one that cannot keep changes said so when it opened.
+  storeErrors_->saved();
+  if (context_ && context_->persistentStoreCoordinator())
+    if (std::optional<StoreError> notice = context_->persistentStoreCoordinator()->readOnlyNotice())
+      storeErrors_->startFailing(*notice);
   addressBook_->setListener(this);
   addressBook_->setUndoRegistrar([this](AddressBook::UndoStep step) {
     undoStack_->push(new AddressBookCommand(std::move(step), [this] { clearSearchField(); }));
@@ -280,6 +290,7 @@ void MainWindowController::setUpCustomViews() {
   splitView_ = ui_->splitView;
   splitView_->setPanes(ui_->leftSideView, videoView_, ui_->rightSideView);
   siteTreeViewController_ = ui_->siteTreeView;
+  showStoreNotice(storeErrors_->failing());
   siteTreeViewController_->startDiscovery(components_.discoveryBackend ? components_.discoveryBackend() : nullptr);
   // The form makes the search field before the tree under it, but the window opens with the
   // keyboard on the tree's outline, and Tab goes from there to the field, then on to the wall
@@ -1053,6 +1064,17 @@ void MainWindowController::liveClientCameraInfoUpdated(const Notification& notif
     if (system) (*site)->setCameraCount(system->videoInCount());
     updateSiteFromSiteInfo(*site, client->cameraInfoArray());
   }
+}
+
+void MainWindowController::showStoreNotice(const std::optional<StoreError>& failing) {
+  if (!siteTreeViewController_) return;  // shown once the window has its tree
+  QString text;
+  if (failing) {
+    text = tr("Changes to sites and favourites are not being kept.");
+    if (!failing->description.isEmpty()) text += QLatin1Char('\n') + failing->description;
+    if (!failing->failureReason.isEmpty()) text += QLatin1Char('\n') + failing->failureReason;
+  }
+  siteTreeViewController_->showStoreNotice(text);
 }
 
 void MainWindowController::updateSiteFromSiteInfo(const std::shared_ptr<SiteInfo>& site,

@@ -24,6 +24,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "ViewControllers/SitePanelController.h"
 #include "ViewControllers/Store/AddressBook.h"
+#include "ViewControllers/Store/StoreErrorPresenter.h"
 #include "ViewControllers/ToolbarInfoViewController.h"
 #include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
@@ -268,6 +269,8 @@ class MainWindowController : public QMainWindow,
   std::shared_ptr<ChildNode> selectRowOf(const QUrl& nodeID);
 
   std::shared_ptr<ChildNode> selectedNode() const;
+  // The lasting notice above the tree while changes are not being kept.
+  void showStoreNotice(const std::optional<StoreError>& failing);
   // The row stands for a recorder or a camera (a section row does not).
   bool hasConnectionTarget(const ChildNode& node) const;
   void setButtonImage(QAbstractButton* button, const char* image);
@@ -275,6 +278,8 @@ class MainWindowController : public QMainWindow,
   MainWindowComponents components_;
   std::shared_ptr<ManagedObjectContext> context_;
   std::shared_ptr<const ManagedObjectModel> model_;
+  // Before the address book, which reports to it.
+  std::unique_ptr<StoreErrorPresenter> storeErrors_;
   std::unique_ptr<AddressBook> addressBook_;
   std::unique_ptr<QUndoStack> ownUndoStack_;
   QUndoStack* undoStack_ = nullptr;

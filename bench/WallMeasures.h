@@ -411,6 +411,11 @@ struct CaseFigures {
   std::array<double, GroupCount> cpuPerStream{};  // cores per stream
   double rssWarm = 0, rssEnd = 0;
   double loadStart = 0, loadEnd = 0;
+  // The cases with recorders' events or a held main thread (-1: not such a case).
+  double eventsPerCamera = -1, holdEverySeconds = -1;
+  double eventsSent = -1, eventsReceived = -1;  // over the whole run, motion events only
+  double networkGapMax = -1;                     // ms, the network thread between two frames it handed over
+  double ageMaxAfterHolds = -1;                  // ms, pictures shown from 0.5 s after each hold to the next
 };
 
 inline std::vector<CaseFigures>& allFigures() {
@@ -467,6 +472,33 @@ inline void printTables(FILE* out) {
                  cell(f.cpuPerStream[Main] * 100).c_str(), cell(f.cpuPerStream[Render] * 100).c_str(),
                  cell(f.cpuPerStream[Llvmpipe] * 100).c_str(), cell(f.cpuPerStream[Other] * 100).c_str(),
                  cell(all * 100).c_str());
+  }
+
+  // Events a second per camera and the main thread held 2 s in a posted call every so
+  // often, beside the same wall without either.
+  bool anyEvents = false;
+  for (const CaseFigures& f : figures) anyEvents = anyEvents || f.eventsPerCamera >= 0;
+  if (anyEvents) {
+    std::fprintf(out,
+                 "\nEvents and a held main thread (wall; the event log pane shown). Goals: arrived = sent within 1 %%; "
+                 "events received = sent; age p95 <= 1.2 x the case without events; held: network gap <= 50 ms and "
+                 "no picture older than 500 ms from 0.5 s after each hold\n");
+    std::fprintf(out, "| case | events/s a camera | hold every s | arrived of sent | events received of sent | age p95 | "
+                      "age max | age max after holds | network gap max ms |\n");
+    std::fprintf(out, "|---|---|---|---|---|---|---|---|---|\n");
+    for (const CaseFigures& f : figures) {
+      if (f.runner != "wall" || f.eventsPerCamera < 0) continue;
+      char arrived[48], events[64];
+      std::snprintf(arrived, sizeof arrived, "%.1f of %.1f (%.3f)", f.arrived, f.sent, f.sent > 0 ? f.arrived / f.sent : 0);
+      if (f.eventsSent >= 0)
+        std::snprintf(events, sizeof events, "%.0f of %.0f", f.eventsReceived, f.eventsSent);
+      else
+        std::snprintf(events, sizeof events, "n/a");
+      std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.name.c_str(), cell(f.eventsPerCamera, 0).c_str(),
+                   f.holdEverySeconds > 0 ? cell(f.holdEverySeconds, 0).c_str() : "-", arrived, events,
+                   cell(f.ageP95, 0).c_str(), cell(f.ageMax, 0).c_str(), cell(f.ageMaxAfterHolds, 0).c_str(),
+                   cell(f.networkGapMax, 1).c_str());
+    }
   }
 
   // The promise, case by case (the wall's figures; the last two against the plain loop's).

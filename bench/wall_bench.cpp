@@ -22,6 +22,13 @@
 // Counts the code does not keep print as n/a (-1 in the counters).
 // Run it under the test services' X server (scripts/test-services, 2560 x 1600):
 //   scripts/test-services env ZELVO_WALL_SECONDS=60 build/default/bench/wall_bench
+// Cases with events: each camera also sends motion events at a rate (the event log pane
+// shown beside the wall), and in one the main thread is held for 2 s in a posted call
+// every 10 s; their table gives frames arrived of sent, motion events received (by the
+// main thread's observers) of sent over the whole run, picture age p95 and max, the
+// largest age from 0.5 s after each hold until the next, and the network thread's
+// longest gap between two frames it handed to the decoders (its reads, while every
+// camera streams).
 // ZELVO_WALL_SHORT=1 is the quick run CI makes: two cases of few cameras, a second of
 // warm-up and ZELVO_WALL_SECONDS (default 3 s there) each; the run fails when a case
 // could not run.
@@ -32,6 +39,8 @@
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
+
+#include <thread>
 
 #include <algorithm>
 #include <array>
@@ -47,7 +56,12 @@
 #include "Decoder/VideoDecoder.h"
 #include "Decoder/VideoDecoderGroup.h"
 #include "Foundation/MainThread.h"
+#include "Foundation/NotificationCenter.h"
+#include "Network/Live/EventInfo.h"
+#include "Network/Live/LiveClient.h"
 #include "Network/NetworkClient.h"
+#include "ViewControllers/SitePanel/LogView.h"
+#include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
 #include "ViewControllers/Controls/TimerFactory.h"
 #include "ViewControllers/VideoView.h"
@@ -154,6 +168,13 @@ class MeasuredDecoders : public test::WallDecoderProbe {
   void resetBacklog() {
     std::lock_guard lock(arrivalsMutex_);
     backlogMax_ = 0;
+    gapMax_ = Clock::duration::zero();
+    lastArrival_ = {};
+  }
+  // The longest time between two frames handed over, since resetBacklog (ms).
+  double gapMaxMs() const {
+    std::lock_guard lock(arrivalsMutex_);
+    return std::chrono::duration<double, std::milli>(gapMax_).count();
   }
   size_t backlogMax() const {
     std::lock_guard lock(arrivalsMutex_);
@@ -169,6 +190,9 @@ class MeasuredDecoders : public test::WallDecoderProbe {
       ++arrivals_[{&client, camera}];
       ++totalArrivals_;
       backlogMax_ = std::max(backlogMax_, earlier);
+      const Clock::time_point now = Clock::now();
+      if (lastArrival_ != Clock::time_point{}) gapMax_ = std::max(gapMax_, now - lastArrival_);
+      lastArrival_ = now;
     }
     stream_ = log_.stream(&client, camera);
     const double scale = frame.timeStampScale() ? static_cast<double>(frame.timeStampScale()) : 1e6;
@@ -191,6 +215,8 @@ class MeasuredDecoders : public test::WallDecoderProbe {
   std::map<std::pair<const NetworkClient*, int64_t>, uint64_t> arrivals_;
   uint64_t totalArrivals_ = 0;
   size_t backlogMax_ = 0;
+  Clock::time_point lastArrival_{};
+  Clock::duration gapMax_{};
   // From a frame's arrival to its completion handler, on the thread that hands it over.
   static thread_local int stream_;
   static thread_local uint64_t seq_;
@@ -233,8 +259,9 @@ class NoSound : public WallAudioPort {
   void discardDelayedData() override {}
 };
 
-emulator::LiveRecorderConfig liveConfig(int cameras, int width) {
+emulator::LiveRecorderConfig liveConfig(int cameras, int width, int eventsPerCamera = 0) {
   emulator::LiveRecorderConfig c;
+  c.eventsPerSecond = eventsPerCamera;
   c.cameras.clear();
   for (int n = 0; n < cameras; ++n) c.cameras.push_back({"Camera " + std::to_string(n + 1), 1, 1, 1, 1, {0, 0, 0, 0}});
   if (width == 704) {  // one D1 stream for every camera; 352 x 240 is each camera's own
@@ -246,7 +273,8 @@ emulator::LiveRecorderConfig liveConfig(int cameras, int width) {
 }
 
 struct Recorder {
-  Recorder(int cameras, int width) : live(liveConfig(cameras, width)), emulator(emulatorConfig(cameras)) {
+  Recorder(int cameras, int width, int eventsPerCamera = 0, QString name = {})
+      : live(liveConfig(cameras, width, eventsPerCamera)), emulator(emulatorConfig(cameras)), name(std::move(name)) {
     live.install(emulator);
     started = emulator.start();
   }
@@ -263,6 +291,7 @@ struct Recorder {
     s->setPassword(QStringLiteral("admin"));
     s->setCameraCount(cameras);
     s->setIndex(0);
+    if (!name.isEmpty()) s->setName(name);
     return s;
   }
   uint64_t sent(int cameras) const {
@@ -273,6 +302,7 @@ struct Recorder {
 
   emulator::LiveRecorder live;  // outlives its emulator
   emulator::RecorderEmulator emulator;
+  QString name;
   bool started = false;
 };
 
@@ -281,8 +311,11 @@ struct Recorder {
 // Arguments: picture width (352 or 704), layout (7: 64 planes a page; 3: 16), cameras
 // per recorder (two recorders, bound to planes 0.. and 32..), busy threads the bench
 // starts beside the wall.
+// Also for the wall alone: motion events a second per camera, and the main thread
+// held for 2 s in a posted call every holdEvery seconds (0: never).
 struct Case {
   int width, layout, cameras, busy;
+  int events = 0, holdEvery = 0;
 
   int divisions() const { return layout + 1; }
   // The planes bound and on the first page.
@@ -297,13 +330,15 @@ struct Case {
     std::string n = std::to_string(shownPlanes().size()) + " x " + (width == 704 ? "704x480" : "352x240") +
                     ", layout " + std::to_string(layout);
     if (busy) n += ", " + std::to_string(busy) + " busy threads";
+    if (events) n += ", " + std::to_string(events) + " events/s a camera";
+    if (holdEvery) n += ", main held 2 s every " + std::to_string(holdEvery) + " s";
     return n;
   }
 };
 
 Case caseOf(const benchmark::State& state) {
   return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
-          static_cast<int>(state.range(3))};
+          static_cast<int>(state.range(3)), static_cast<int>(state.range(4)), static_cast<int>(state.range(5))};
 }
 
 // The figures common to both runners, and the counters of Google Benchmark.
@@ -368,10 +403,13 @@ void BM_Wall(benchmark::State& state) {
   f.runner = "wall";
   f.loadStart = loadAverage();
   f.streams = static_cast<double>(k.shownPlanes().size());
+  f.eventsPerCamera = k.events;
+  f.holdEverySeconds = k.holdEvery;
 
   BusyThreads busy(k.busy);
   AgeLog log;
-  Recorder first(k.cameras, k.width), second(k.cameras, k.width);
+  Recorder first(k.cameras, k.width, k.events, QStringLiteral("Recorder 1")),
+      second(k.cameras, k.width, k.events, QStringLiteral("Recorder 2"));
   if (!first.started || !second.started) {
     fail(state, "emulator did not start");
     return;
@@ -394,6 +432,24 @@ void BM_Wall(benchmark::State& state) {
   }
   view->setLayout(static_cast<VideoViewLayout>(k.layout));
   view->setSelectedPlane(0);
+  // The event log pane beside the wall, as the main window shows it, and the motion
+  // events as the main thread's observers get them.
+  std::unique_ptr<LogView> logPane;
+  std::unique_ptr<LogViewController> eventLog;
+  std::atomic<uint64_t> motionEventsReceived{0};
+  Observation motionEvents(NotificationCenter::defaultCenter(), LiveEventReceivedNotification, nullptr,
+                           [&](const Notification& n) {
+                             const auto* info = n.get<std::shared_ptr<const EventInfo>>(LiveEventInfoKey);
+                             if (info && *info && (*info)->type() == 2) motionEventsReceived.fetch_add(1);
+                           });
+  if (k.events > 0) {
+    logPane = std::make_unique<LogView>();
+    eventLog = std::make_unique<LogViewController>();
+    eventLog->loadView(logPane.get());
+    logPane->resize(213, ViewHeight);
+    logPane->move(ViewWidth, 0);
+    logPane->show();
+  }
   controller->connectToSite(first.site(k.cameras), 0);
   controller->connectToSite(second.site(k.cameras), 32);
 
@@ -417,21 +473,61 @@ void BM_Wall(benchmark::State& state) {
     const uint64_t sentBefore = first.sent(k.cameras) + second.sent(k.cameras);
     const uint64_t arrivedBefore = decoders.totalArrivals(), decodedBefore = decoders.decoded();
     const int64_t skippedBefore = skippedPictures(*view), droppedBefore = droppedFrames();
+    // The main thread held in a posted call for 2 s, the first time 4 s in.
+    std::vector<std::pair<double, double>> holds;
+    QTimer holdTimer;
+    auto hold = [&] {
+      runOnMain([&] {
+        const auto begun = Clock::now();
+        while (Clock::now() - begun < std::chrono::seconds(2)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        holds.emplace_back(secondsSince(log.origin(), begun), secondsSince(log.origin(), Clock::now()));
+      });
+    };
+    if (k.holdEvery > 0) {
+      QObject::connect(&holdTimer, &QTimer::timeout, hold);
+      QTimer::singleShot(4000, &holdTimer, [&] {
+        hold();
+        holdTimer.start(k.holdEvery * 1000);
+      });
+    }
     mainProbe.start();
     const auto start = Clock::now();
     serveEventsFor(seconds);
     const auto end = Clock::now();
+    holdTimer.stop();
     mainProbe.stop();
     cpu = cpuBetween(before, threadTimes());
     from = secondsSince(log.origin(), start);
     to = secondsSince(log.origin(), end);
     const double elapsed = to - from;
+    f.networkGapMax = decoders.gapMaxMs();
+    if (!holds.empty()) {
+      f.ageMaxAfterHolds = 0;
+      for (size_t h = 0; h < holds.size(); ++h) {
+        const double after = holds[h].second + 0.5, until = h + 1 < holds.size() ? holds[h + 1].first : to;
+        if (after < until) f.ageMaxAfterHolds = std::max(f.ageMaxAfterHolds, maximum(log.ages(after, until, 0, true).all));
+      }
+    }
     f.sent = static_cast<double>(first.sent(k.cameras) + second.sent(k.cameras) - sentBefore) / elapsed;
     f.arrived = static_cast<double>(decoders.totalArrivals() - arrivedBefore) / elapsed;
     f.decoded = static_cast<double>(decoders.decoded() - decodedBefore) / elapsed;
     if (skippedBefore >= 0) f.skipped = static_cast<double>(skippedPictures(*view) - skippedBefore) / elapsed;
     if (droppedBefore >= 0) f.dropped = static_cast<double>(droppedFrames() - droppedBefore) / elapsed;
     f.queueMax = static_cast<double>(decoders.backlogMax());
+  }
+  if (k.events > 0) {
+    // Every event sent, the logins' own included, and then those still on their way.
+    first.live.stopStreams();
+    second.live.stopStreams();
+    auto sentEvents = [&] {
+      uint64_t n = first.emulator.connectionCount() + second.emulator.connectionCount();
+      for (int camera = 0; camera < k.cameras; ++camera)
+        n += first.live.motionEventsSent(camera) + second.live.motionEventsSent(camera);
+      return n;
+    };
+    waitUntil([&] { return motionEventsReceived.load() >= sentEvents(); }, std::chrono::seconds(30));
+    f.eventsSent = static_cast<double>(sentEvents());
+    f.eventsReceived = static_cast<double>(motionEventsReceived.load());
   }
   finish(state, f, log, from, to, cpu, mainProbe);
 
@@ -503,14 +599,23 @@ void registerCases() {
                                   {352, 7, 8, 0},  {352, 7, 2, 0},  {704, 7, 32, 4}};
   // Both layouts and both picture sizes on few streams.
   const std::vector<Case> brief = {{352, 7, 4, 0}, {704, 3, 2, 0}};
-  for (const Case& c : shortRun() ? brief : full)
-    for (auto [name, function] : {std::pair{"BM_Wall", &BM_Wall}, std::pair{"BM_PlainLoop", &BM_PlainLoop}})
-      benchmark::RegisterBenchmark(name, function)
-          ->ArgNames({"width", "layout", "cameras_per_recorder", "busy"})
-          ->Args({c.width, c.layout, c.cameras, c.busy})
-          ->Iterations(1)
-          ->Unit(benchmark::kSecond)
-          ->UseRealTime();
+  // The wall alone (the plain loop has no events): 64 cameras sending 10 events a
+  // second each, without and with the main thread held; few cameras in the short run.
+  const std::vector<Case> fullEvents = {{352, 7, 32, 0, 10, 0}, {352, 7, 32, 0, 10, 10}};
+  const std::vector<Case> briefEvents = {{352, 7, 4, 0, 10, 0}};
+  auto add = [](const char* name, void (*function)(benchmark::State&), const Case& c) {
+    benchmark::RegisterBenchmark(name, function)
+        ->ArgNames({"width", "layout", "cameras_per_recorder", "busy", "events_per_camera", "hold_every_s"})
+        ->Args({c.width, c.layout, c.cameras, c.busy, c.events, c.holdEvery})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  };
+  for (const Case& c : shortRun() ? brief : full) {
+    add("BM_Wall", &BM_Wall, c);
+    add("BM_PlainLoop", &BM_PlainLoop, c);
+  }
+  for (const Case& c : shortRun() ? briefEvents : fullEvents) add("BM_Wall", &BM_Wall, c);
 }
 
 }  // namespace

@@ -277,7 +277,8 @@ void LiveClient::handleCameraInfoMessage(Packet& packet) {
     cameraInfoArray_ = table;
   }
   if (auto* d = liveDelegate()) d->receivedCameraInfoArray(*table);
-  postNotificationName(LiveCameraInfoUpdatedNotification, {{LiveCameraInfoArrayKey, CameraInfoArray(table)}});
+  postNotificationName(LiveCameraInfoUpdatedNotification, {{LiveCameraInfoArrayKey, CameraInfoArray(table)}},
+                       "whole camera table");
 }
 
 void LiveClient::handleCameraInfoUpdate(Packet& packet, int type) {
@@ -400,7 +401,8 @@ void LiveClient::handleAlarmCommandMessage(Packet& packet) {
       std::lock_guard lock(tablesMutex_);
       alarmCommandArray_ = table;
     }
-    postNotificationName(LiveAlarmStatusUpdatedNotification, {{LiveAlarmCommandArrayKey, AlarmCommandArray(table)}});
+    postNotificationName(LiveAlarmStatusUpdatedNotification, {{LiveAlarmCommandArrayKey, AlarmCommandArray(table)}},
+                         "whole alarm list");
   } else if (form == AlarmFormOne) {
     AlarmCommand command(packet);
     int64_t channel = command.channel();

@@ -6,7 +6,10 @@
 //
 // Threads: messages are parsed on the network thread; the tables are published
 // whole (a reader on any thread sees the old or the new table, never a mix) before
-// the notification that announces them. Senders may be called from any thread.
+// the notification that announces them, which carries that table itself: by the
+// time the main thread delivers it the client may have published a newer one. A
+// whole table still queued is replaced by the next whole one. Senders may be called
+// from any thread.
 // Media frames go to the media-frame handler on the network thread when one is set,
 // so that the stream never waits for the main thread; without one they are posted.
 

@@ -51,9 +51,8 @@ PlaybackClient::~PlaybackClient() {
     std::lock_guard lock(closingMutex_);
     closing_ = true;
   }
-  // The queues joined below may be waiting for the main thread to take a
-  // notification, and this may run on the main thread: give those posts up first.
-  hopCancellation_->cancel();
+  // Posts from the queues joined below are dropped from now on (the client can no
+  // longer be locked), and so is whatever of it is still queued for the main thread.
   // Frees a frame hand-over blocked on back-pressure, so the queues can drain.
   mediaDispatcher_->close();
   playbackQueue_.reset();
@@ -83,6 +82,10 @@ void PlaybackClient::updateChannelMask(const BitMask32& mask, bool withAudio) {
 void PlaybackClient::pause() {
   mediaDispatcher_->wakeupToStop();
   playbackQueue_->async([this] { runMachine([&] { stateMachine_->requestStop(); }); });
+}
+
+void PlaybackClient::performOnPlaybackQueueForTesting(std::function<void()> task) {
+  playbackQueue_->async(std::move(task));
 }
 
 void PlaybackClient::requestRecordingCalendar() { requestRecordingCalendar(WholePeriodFrom, WholePeriodTo); }
@@ -471,13 +474,11 @@ bool PlaybackClient::sendEventListContinueRequest(uint32_t value, bool direction
   return send(packet);
 }
 
-// Posting (from the playback, coordination and dispatch queues, never the main
-// thread): on the main thread, waiting until the observers have returned.
+// Posting (from the playback, coordination and dispatch queues): queued for the
+// main thread in order, never waited for; the dispatcher's own pace and its five
+// frames in flight bound what a playback sends.
 
-void PlaybackClient::post(const std::string& name, UserInfo userInfo) {
-  NotificationCenter::defaultCenter().postOnMainAndWait(
-      Notification{name, static_cast<const NetworkClient*>(this), std::move(userInfo)}, hopCancellation_);
-}
+void PlaybackClient::post(const std::string& name, UserInfo userInfo) { postNotificationName(name, std::move(userInfo)); }
 
 void PlaybackClient::notifyRecordingCalendarReceived(const std::vector<Date>& dates) {
   post(PlaybackRecordingCalendarReceivedNotification, {{PlaybackCalendarKey, dates}});

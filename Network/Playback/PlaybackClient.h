@@ -53,6 +53,8 @@ class PlaybackClient : public NetworkClient,
   void play(std::shared_ptr<PlayRequest> request);
   void updateChannelMask(const BitMask32& mask, bool withAudio);
   void pause();
+  // Tests: runs the task on the playback queue, behind the work queued before it.
+  void performOnPlaybackQueueForTesting(std::function<void()> task);
 
   // Calendars and lists: refused with a log line unless logged in.
   void requestRecordingCalendar();  // 1970-01-01 to 2100-12-31
@@ -154,8 +156,6 @@ class PlaybackClient : public NetworkClient,
   std::unique_ptr<PlaybackStateMachine> stateMachine_;
   std::unique_ptr<MediaDispatcher> mediaDispatcher_;
   std::unique_ptr<SerialQueue> playbackQueue_;
-  // Cancelled when the client goes away, so no queue of it waits on the main thread then.
-  std::shared_ptr<HopCancellation> hopCancellation_ = std::make_shared<HopCancellation>();
 };
 
 }  // namespace zelvo

@@ -110,6 +110,28 @@ QString SiteTreeViewController::storeRefusalText() const {
   return storeRefusal_ && !storeRefusal_->isHidden() ? storeRefusal_->text() : QString();
 }
 
+void SiteTreeViewController::showStoreNotice(const QString& text) {
+  if (text.isEmpty()) {
+    if (storeNotice_) storeNotice_->hide();
+    return;
+  }
+  if (!storeNotice_) {
+    storeNotice_ = new QLabel(this);
+    storeNotice_->setObjectName("storeNotice");
+    storeNotice_->setTextFormat(Qt::PlainText);
+    storeNotice_->setWordWrap(true);
+    storeNotice_->setMargin(6);
+    storeNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertWidget(0, storeNotice_);
+  }
+  storeNotice_->setText(text);
+  storeNotice_->show();
+}
+
+QString SiteTreeViewController::storeNoticeText() const {
+  return storeNotice_ && !storeNotice_->isHidden() ? storeNotice_->text() : QString();
+}
+
 bool SiteTreeViewController::isExpanded(const BaseNode* node) const {
   QModelIndex index = core_->model().indexForNode(node);
   return index.isValid() && ui_->outlineView->isExpanded(index);

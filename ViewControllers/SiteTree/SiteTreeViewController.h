@@ -70,6 +70,10 @@ class SiteTreeViewController : public QWidget, private SiteTreeView {
   void showStoreRefusal(const StoreError& error);
   // The text shown, or empty.
   QString storeRefusalText() const;
+  // The address book is open but its changes are not being kept: the tree says so,
+  // above the sites, until they are kept again (an empty text takes the notice away).
+  void showStoreNotice(const QString& text);
+  QString storeNoticeText() const;
   void expandNodeParents() { core_->expandNodeParents(); }
 
   // How an accepted drag is carried out; tests replace the platform's drag.
@@ -103,6 +107,7 @@ class SiteTreeViewController : public QWidget, private SiteTreeView {
   std::unique_ptr<Ui::SiteTreeViewController> ui_;
   ImageAndTextCell* cell_ = nullptr;
   QLabel* storeRefusal_ = nullptr;
+  QLabel* storeNotice_ = nullptr;
   std::unique_ptr<SiteTreeCore> core_;
   std::unique_ptr<ServiceDiscovery> discovery_;
   DragExecutor dragExecutor_;

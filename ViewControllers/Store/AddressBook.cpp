@@ -35,7 +35,10 @@ AddressBook::~AddressBook() = default;
 bool AddressBook::save() {
   if (!hasStore()) return false;
   StoreError error;
-  if (context_->save(&error)) return true;
+  if (context_->save(&error)) {
+    if (saved_) saved_();
+    return true;
+  }
   // The changes stay pending; the next save, at the latest at quit, tries again.
   if (presentError_) presentError_(error);
   return false;

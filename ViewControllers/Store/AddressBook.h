@@ -113,6 +113,8 @@ class AddressBook {
   int addSiteObserver(SiteObserver observer);
   void removeSiteObserver(int token);
   void setUndoRegistrar(std::function<void(UndoStep)> registrar) { registerUndo_ = std::move(registrar); }
+  // Told after every save that worked (a failing store's notice can go).
+  void setSaveListener(std::function<void()> saved) { saved_ = std::move(saved); }
 
   bool hasStore() const { return context_ != nullptr; }
   const std::shared_ptr<ManagedObjectContext>& context() const { return context_; }
@@ -195,6 +197,7 @@ class AddressBook {
   std::shared_ptr<ManagedObjectContext> context_;
   std::function<void(const StoreError&)> presentError_;
   std::function<void(UndoStep)> registerUndo_;
+  std::function<void()> saved_;
   Listener* listener_ = nullptr;
   std::map<QUrl, std::weak_ptr<QUrl>> favoriteHandles_;
   std::vector<std::pair<int, SiteObserver>> siteObservers_;

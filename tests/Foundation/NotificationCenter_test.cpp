@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/MainThread.h"
 #include "support/Wait.h"
@@ -75,6 +80,80 @@ TEST(NotificationCenter, PostFromAnotherThreadDeliversOnMainBeforeThePosterGoesO
   poster.join();
   EXPECT_TRUE(onMain.load());
   EXPECT_TRUE(posterSawObserver.load());
+}
+
+// The sender's queue: the poster goes on at once; the main loop delivers in order,
+// with a newer table in place of one still queued, and past the bound only what may
+// be dropped is.
+class QueueTest : public ::testing::Test {
+ protected:
+  QueueTest() {
+    for (const char* name : {"event", "table", "connection"})
+      center.addObserver(name, nullptr, [this](const Notification& n) {
+        delivered.push_back(n.name + " " + std::to_string(*n.get<int>("n")));
+      });
+  }
+  // Posts from another thread, which must come back without the main loop's help.
+  void postFromAnotherThread(const std::function<void()>& posts) {
+    std::atomic<bool> done{false};
+    std::thread poster([&] {
+      posts();
+      done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_TRUE(done.load()) << "the poster waited for the main thread";
+    poster.join();
+  }
+  void post(const char* name, int n, NotificationQueue::Options options = {}) {
+    queue->post(Notification{name, &sender, {{"n", n}}}, std::weak_ptr<const void>(sender), options);
+  }
+
+  NotificationCenter center;
+  std::shared_ptr<NotificationQueue> queue = NotificationQueue::create(center, 4);
+  std::shared_ptr<const int> sender = std::make_shared<const int>(0);
+  std::vector<std::string> delivered;
+};
+
+TEST_F(QueueTest, DeliversInPostedOrderWithoutThePosterWaiting) {
+  postFromAnotherThread([&] {
+    for (int n = 0; n < 3; ++n) post("event", n);
+  });
+  EXPECT_TRUE(delivered.empty()) << "delivered on the main loop, not the poster's thread";
+  ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 3; }));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"event 0", "event 1", "event 2"}));
+}
+
+TEST_F(QueueTest, ANewerTableReplacesOneStillQueuedAndGoesAtTheEnd) {
+  postFromAnotherThread([&] {
+    post("table", 0, {"table", true});
+    post("event", 1);
+    post("table", 2, {"table", true});
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 2; }));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"event 1", "table 2"}));
+}
+
+TEST_F(QueueTest, PastTheBoundOnlyWhatMayBeDroppedIsDropped) {
+  postFromAnotherThread([&] {
+    for (int n = 0; n < 6; ++n) post("event", n);
+    post("connection", 6, {{}, false});
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 5; }));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"event 0", "event 1", "event 2", "event 3", "connection 6"}));
+  EXPECT_EQ(queue->droppedCount(), 2u);
+}
+
+TEST_F(QueueTest, WhatIsQueuedForASenderThatIsGoneReachesNobody) {
+  postFromAnotherThread([&] {
+    post("event", 0);
+    post("event", 1);
+  });
+  sender.reset();
+  bool after = false;
+  runOnMain([&] { after = true; });
+  ASSERT_TRUE(test::waitUntil([&] { return after; }));
+  EXPECT_TRUE(delivered.empty());
 }
 
 }  // namespace

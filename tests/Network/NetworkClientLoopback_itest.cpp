@@ -1,6 +1,5 @@
 // The client against the recorder emulator over real loopback sockets.
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +41,7 @@ class Loopback : public ::testing::Test {
 
   void TearDown() override {
     if (client) {
-      // Until the notification is delivered the network thread waits for this one.
+      // The disconnection is delivered on this thread: waited for here.
       size_t before = observer->count(NetworkDisconnectedNotification);
       bool connected = !client->isDisconnected();
       client->disconnect();
@@ -113,7 +112,10 @@ TEST_F(Loopback, LogsInThroughEveryStatusInOrder) {
   auto notifications = observer->notifications();
   ASSERT_EQ(notifications.size(), 2u);
   EXPECT_EQ(notifications[0].name, NetworkWillConnectNotification);
-  EXPECT_EQ(notifications[0].statusWhenSeen, 0);
+  // The network thread went on meanwhile: the observer finds the client connecting
+  // (or further on), never as it was before the connect.
+  EXPECT_GE(notifications[0].statusWhenSeen, NetworkLoginStatusConnecting);
+  EXPECT_LE(notifications[0].statusWhenSeen, NetworkLoginStatusLoggedIn);
   EXPECT_EQ(notifications[1].name, NetworkLoginSucceedNotification);
   EXPECT_TRUE(notifications[0].onMainThread);
   EXPECT_TRUE(notifications[1].onMainThread);
@@ -428,15 +430,11 @@ TEST_F(Loopback, ASilentRecorderEndsInAHandshakeTimeOut) {
   EXPECT_TRUE(recorder->waitForClosed(0));
 }
 
-TEST_F(Loopback, TheNetworkThreadWaitsWhileObserversRun) {
+// An observer that holds the main thread holds no recorder: while it runs, the network
+// thread reads on and hands the recorder's packets to the client.
+TEST_F(Loopback, TheNetworkThreadGoesOnWhileObserversRun) {
   startRecorder();
   makeClient();
-  std::atomic<TcpByteStream*> stream{nullptr};
-  client->setStreamFactory([&](const std::string& host, uint16_t port) {
-    auto made = std::make_shared<TcpByteStream>(QString::fromStdString(host), port);
-    stream = made.get();
-    return made;
-  });
   // The recorder's keep-alives reach the dispatch too: only the sent packets count.
   auto unknownAnalyzed = [&] {
     const auto types = client->analyzedTypes();
@@ -444,27 +442,18 @@ TEST_F(Loopback, TheNetworkThreadWaitsWhileObserversRun) {
   };
   long analyzedDuringObserver = -1;
   bool sent = true;
-  bool arrived = false;
   auto blocking = client->addObserver(NetworkLoginSucceedNotification, [&](const Notification&) {
     // To the connection itself: the recorder may not count it as logged in yet.
     for (int i = 0; i < 3; ++i) sent = recorder->lastSession()->send(UnknownType, {}) && sent;
-    // The packets reach the client's socket while this observer runs (the network
-    // thread waits for it, so the socket is not touched there meanwhile); none may
-    // be handled before it returns. No events are served here: the wait only polls.
-    const int fd = static_cast<int>(stream.load()->socketDescriptor());
+    // No events are served here: the wait only polls, as a busy main thread would.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int buffered = 0;
-    while (!arrived && std::chrono::steady_clock::now() < limit) {
-      std::this_thread::yield();
-      arrived = ioctl(fd, FIONREAD, &buffered) == 0 && buffered >= 3 * int(Packet::HeaderSize);
-    }
+    while (unknownAnalyzed() < 3 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     analyzedDuringObserver = unknownAnalyzed();
   });
   connect();
-  ASSERT_TRUE(waitUntil([&] { return unknownAnalyzed() == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return analyzedDuringObserver >= 0; }));
   EXPECT_TRUE(sent);
-  EXPECT_TRUE(arrived);
-  EXPECT_EQ(analyzedDuringObserver, 0);
+  EXPECT_EQ(analyzedDuringObserver, 3);
 }
 
 TEST_F(Loopback, AfterQuitHasBegunPostsAreDroppedAndNothingHangs) {

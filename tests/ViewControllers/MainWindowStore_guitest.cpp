@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
@@ -286,6 +289,119 @@ TEST_F(MainWindowStoreTest, WithoutAStoreTheStoreActionsAreOffAndDoNothing) {
   EXPECT_FALSE(window_->hasSameSiteName("x", QUrl()));
   EXPECT_TRUE(presentedErrors_.empty());
 }
+
+}  // namespace
+}  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+// Writes until the file system has no room left; the filler's path.
+QString fillDisk(const QString& folder) {
+  const QString path = folder + QStringLiteral("/filler");
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  const QByteArray block(4096, 'x');
+  while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+  }
+  while (::write(fd, "x", 1) > 0) {
+  }
+  ::close(fd);
+  return path;
+}
+
+// The store on a small disk of its own that fills up: before the window opens (the
+// start says so), or while it is open (the first failed save says so). Either way a
+// recorder's camera information, saved at every change, raises no alert per save: one
+// at most, and a lasting notice above the tree that goes once a save works again.
+class FullDiskWindowTest : public MainWindowFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0) GTEST_SKIP() << "a small disk of the test's own needs root";
+    context_.reset();
+    stack_.reset();
+    ASSERT_EQ(::mount("zelvo-test", QFile::encodeName(folder_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                      "size=256k,mode=0700"),
+              0);
+    mounted_ = true;
+    openStore();
+  }
+  void TearDown() override {
+    MainWindowFixture::TearDown();
+    if (mounted_) ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
+  }
+
+  // The camera table with new titles, announced as the real client does.
+  void announceTitles(FakeClient& client, int round) {
+    std::vector<CameraInfo> cameras = *cameraTable(4);
+    for (size_t n = 0; n < cameras.size(); ++n)
+      cameras[n].setTitle("Door " + std::to_string(round) + "." + std::to_string(n));
+    client.setCameras(std::make_shared<const std::vector<CameraInfo>>(std::move(cameras)));
+    client.post(LiveCameraInfoUpdatedNotification, {{LiveCameraInfoArrayKey, client.cameraInfoArray()}});
+  }
+  QString notice() const { return window_->siteTreeViewController()->storeNoticeText(); }
+
+  bool mounted_ = false;
+};
+
+TEST_P(FullDiskWindowTest, CameraInformationSavesRaiseOneNoticeThatGoesOnceSavingWorks) {
+  const bool fullAtStart = GetParam();
+  auto row = storeSite("Lobby", 4);
+  QString filler;
+  if (fullAtStart) {
+    // A new start on the full disk, of a store closed as the application leaves it.
+    window_.reset();
+    context_.reset();
+    stack_.reset();
+    QFile::remove(folder_.filePath(QStringLiteral("Zelvo.storedata.lock")));
+    filler = fillDisk(folder_.path());
+    ASSERT_FALSE(filler.isEmpty());
+    openStore();
+    ASSERT_EQ(storeErrors_.size(), 1u);
+    EXPECT_TRUE(storeErrors_[0].isStoreError(StoreError::DiskFull)) << storeErrors_[0].description.toStdString();
+    row = std::dynamic_pointer_cast<Site>(context_->objectWithURI(row->objectURI()));
+    ASSERT_NE(row, nullptr);
+  }
+  open();
+  EXPECT_EQ(notice().isEmpty(), !fullAtStart) << notice().toStdString();
+  bindSite(row);
+  FakeClient& client = *clients_.client(0);
+  client.logIn(4, 4);
+  if (!fullAtStart) {
+    filler = fillDisk(folder_.path());
+    ASSERT_FALSE(filler.isEmpty());
+  }
+  for (int round = 0; round < 10; ++round) {
+    const size_t before = presentedErrors_.size();
+    announceTitles(client, round);
+    // Never from inside the observer: the alert, if any, comes from the main loop.
+    EXPECT_EQ(presentedErrors_.size(), before) << "round " << round;
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(context_->hasChanges()) << "kept pending";
+  // The start said it already; otherwise the first failed save says it, once.
+  ASSERT_EQ(presentedErrors_.size(), fullAtStart ? 0u : 1u);
+  if (!fullAtStart) {
+    EXPECT_TRUE(presentedErrors_[0].isStoreError(StoreError::SaveFailed))
+        << presentedErrors_[0].description.toStdString();
+  }
+  EXPECT_TRUE(notice().contains("not being kept")) << notice().toStdString();
+
+  ASSERT_TRUE(QFile::remove(filler));
+  announceTitles(client, 10);
+  QApplication::processEvents();
+  EXPECT_FALSE(context_->hasChanges());
+  EXPECT_TRUE(notice().isEmpty()) << notice().toStdString();
+  EXPECT_EQ(presentedErrors_.size(), fullAtStart ? 0u : 1u);
+  EXPECT_EQ(row->cameras()[0]->title(), std::optional<QString>("Door 10.0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskWindowTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("FullAtStart") : std::string("FillsWhileOpen");
+                         });
 
 }  // namespace
 }  // namespace zelvo::test

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -10,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "Decoder/VideoDecoderGroup.h"
 #include "Foundation/MainThread.h"
@@ -18,12 +22,14 @@
 
 #include "Network/Live/LiveClient.h"
 #include "Network/MessageType.h"
+#include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/Wall/LiveClientAdapter.h"
 #include "FakeTimerFactory.h"
 #include "WallDecoderProbe.h"
 #include "WallFakes.h"
+#include "emulator/LiveMessages.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "support/Wait.h"
@@ -38,8 +44,9 @@ uint32_t maskOf(const emulator::ReceivedPacket& packet) {
   return p.size() < 4 ? 0 : uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
-emulator::LiveRecorderConfig recorderOf(int cameras) {
+emulator::LiveRecorderConfig recorderOf(int cameras, int eventsPerSecond = 0) {
   emulator::LiveRecorderConfig config;
+  config.eventsPerSecond = eventsPerSecond;
   config.cameras.clear();
   for (int n = 0; n < cameras; ++n) config.cameras.push_back({"Camera " + std::to_string(n + 1), 1, 1, 1, 1, {0, 0, 0, 0}});
   return config;
@@ -53,7 +60,8 @@ emulator::RecorderConfig emulatorOf(int cameras) {
 
 // One emulated recorder with its live side.
 struct Recorder {
-  explicit Recorder(int cameras) : live(recorderOf(cameras)), emulator(emulatorOf(cameras)) {
+  explicit Recorder(int cameras, int eventsPerSecond = 0)
+      : live(recorderOf(cameras, eventsPerSecond)), emulator(emulatorOf(cameras)) {
     live.install(emulator);
     EXPECT_TRUE(emulator.start());
   }
@@ -212,6 +220,105 @@ TEST_F(WallLoopback, PicturesKeepReachingThePlanesWhileTheMainThreadIsBusy) {
   // And the wall goes on once the main thread is back.
   const int shown = count("picture(0,352x240");
   ASSERT_TRUE(test::waitUntil([&] { return count("picture(0,352x240") > shown + More; }));
+}
+
+// Four recorders stream pictures and send motion events while the main thread is held
+// for 2 s in a posted call (a long paint, a first paint compiling shaders): every
+// recorder's pictures keep reaching the decoders meanwhile, and afterwards the event
+// log holds every event of every recorder, in the order each recorder sent them.
+TEST_F(WallLoopback, AMainThreadHeldForTwoSecondsHoldsUpNoRecorderAndLosesNoEvent) {
+  constexpr int Recorders = 4, Cameras = 4, Planes = Recorders * Cameras;
+  LogViewController eventLog;
+  eventLog.loadView(nullptr, nullptr);
+  std::vector<std::unique_ptr<Recorder>> recorders;
+  for (int r = 0; r < Recorders; ++r) {
+    recorders.push_back(std::make_unique<Recorder>(Cameras, 10));
+    auto site = recorders.back()->site(Cameras);
+    site->setName(QStringLiteral("R%1").arg(r + 1));
+    controller->connectToSite(site, r * Cameras);
+  }
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (int plane = 0; plane < Planes; ++plane)
+      if (view.handedOver(plane) < 3) return false;
+    return true;
+  }));
+  ASSERT_TRUE(test::waitUntil([&] { return eventLog.logItemArray().size() > 2u * Planes; }));
+
+  std::array<int, Planes> during{};
+  bool held = false;
+  runOnMain([&] {
+    std::array<int, Planes> before{};
+    for (int plane = 0; plane < Planes; ++plane) before[plane] = view.handedOver(plane);
+    // The main thread busy for 2 s, serving nothing.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int plane = 0; plane < Planes; ++plane) during[plane] = view.handedOver(plane) - before[plane];
+    held = true;
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return held; }));
+  // 50 pictures a camera in 2 s; a recorder held up by the main thread gets a few in.
+  for (int plane = 0; plane < Planes; ++plane) EXPECT_GE(during[plane], 25) << "plane " << plane;
+
+  for (auto& recorder : recorders) recorder->live.stopStreams();
+  // Each site's rows, oldest first: the login's own (camera 1), then what was sent.
+  auto camerasLogged = [&](const QString& site) {
+    std::vector<int> cameras;
+    const QString suffix = QStringLiteral(" (%1)").arg(site);
+    const auto& rows = eventLog.logItemArray();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+      if (row->title().startsWith(QLatin1String("Motion ")) && row->title().endsWith(suffix))
+        cameras.push_back(row->title().mid(7, row->title().size() - 7 - suffix.size()).toInt() - 1);
+    return cameras;
+  };
+  for (int r = 0; r < Recorders; ++r) {
+    const QString site = QStringLiteral("R%1").arg(r + 1);
+    std::vector<int> sent;
+    // Settled: the recorder sends no more, and everything it sent is in.
+    ASSERT_TRUE(test::waitUntil([&] {
+      // The recorder names its cameras in turn, one connection each here.
+      sent.assign(1, 0);
+      uint64_t total = 0;
+      for (int camera = 0; camera < Cameras; ++camera) total += recorders[r]->live.motionEventsSent(camera);
+      for (uint64_t k = 0; k < total; ++k) sent.push_back(static_cast<int>(k % Cameras));
+      return camerasLogged(site).size() >= sent.size();
+    })) << site.toStdString() << ": " << camerasLogged(site).size() << " of " << sent.size();
+    EXPECT_GT(sent.size(), 40u) << site.toStdString();
+    EXPECT_EQ(camerasLogged(site), sent) << site.toStdString();
+  }
+}
+
+// An observer of camera information that opens a modal dialog (the failed save's alert
+// did) freezes no recorder: inside its modal loop (the event loop a dialog's exec
+// runs; this binary has no widgets) every recorder's pictures go on.
+TEST_F(WallLoopback, AModalDialogInsideACameraInformationObserverFreezesNoRecorder) {
+  Recorder first(4), second(4);
+  controller->connectToSite(first.site(4), 0);
+  controller->connectToSite(second.site(4), 4);
+  ASSERT_TRUE(test::waitUntil([&] { return picturesOnPlanes({0, 1, 2, 3, 4, 5, 6, 7}, 3); }));
+  std::optional<bool> kept;
+  Observation modal(NotificationCenter::defaultCenter(), LiveCameraInfoUpdatedNotification, nullptr,
+                    [&](const Notification&) {
+                      if (kept) return;
+                      std::map<int64_t, int> wanted;
+                      for (int64_t plane = 0; plane < 8; ++plane) wanted[plane] = view.handedOver(plane) + 30;
+                      QEventLoop modalLoop;
+                      QElapsedTimer elapsed;
+                      elapsed.start();
+                      QTimer poll;
+                      QObject::connect(&poll, &QTimer::timeout, &modalLoop, [&] {
+                        bool all = true;
+                        for (const auto& [plane, count] : wanted) all = all && view.handedOver(plane) >= count;
+                        if (all || elapsed.elapsed() > 10000) {
+                          kept = all;
+                          modalLoop.quit();
+                        }
+                      });
+                      poll.start(20);
+                      modalLoop.exec();
+                    });
+  ASSERT_TRUE(first.emulator.send(MessageTypeCameraInfo, emulator::live::cameraTable(recorderOf(4).cameras)));
+  ASSERT_TRUE(test::waitUntil([&] { return kept.has_value(); }));
+  EXPECT_TRUE(*kept) << "pictures stopped while the dialog was open";
 }
 
 TEST_F(WallLoopback, PagesNotShownAreNotStreamed) {

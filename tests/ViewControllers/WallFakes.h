@@ -151,7 +151,10 @@ class FakeView : public VideoViewPort {
     char text[64];
     std::snprintf(text, sizeof text, "picture(%lld,%ux%u,%.1f)", static_cast<long long>(plane), frame.width,
                   frame.height, scale);
-    auto show = [this, line = std::string(text), plane] {
+    // A test that ends while its pictures are still on their way to the main thread
+    // leaves them to the next: they find this view gone.
+    auto show = [this, alive = std::weak_ptr<const bool>(alive_), line = std::string(text), plane] {
+      if (!alive.lock()) return;
       log_.push_back(line);
       if (drawsEachPicture) drew({plane});
     };
@@ -219,6 +222,7 @@ class FakeView : public VideoViewPort {
   mutable std::mutex handedOverMutex_;
   mutable std::condition_variable handedOverChanged_;
   std::array<int, 64> handedOver_{};
+  const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 enum class FakeState { Disconnected, Connecting, Connected };

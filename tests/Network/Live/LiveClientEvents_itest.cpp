@@ -1,7 +1,11 @@
 // Events, system events, alarm outputs and preset labels as a live client receives them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/CallRecorder.h"
+#include "Foundation/MainThread.h"
 #include "Network/Live/LiveLoopback.h"
 
 namespace zelvo::test {
@@ -335,9 +339,11 @@ class OrderDelegate : public LiveClientDelegate, public test::CallRecorder {
         std::to_string(log_.count(LiveAlarmStatusUpdatedNotification)));
   }
   void channel(int64_t channel, const AlarmCommand&) override {
+    // The list's notification may or may not have been delivered by now (the network
+    // thread does not wait for the main thread); this output's own is not.
     add("alarm " + std::to_string(channel) + " was " +
-        std::to_string((*client_.alarmCommandArray())[static_cast<size_t>(channel)].on()) + " posted " +
-        std::to_string(log_.count(LiveAlarmStatusUpdatedNotification)));
+        std::to_string((*client_.alarmCommandArray())[static_cast<size_t>(channel)].on()) + " own posted " +
+        std::to_string(log_.count(LiveAlarmStatusUpdatedNotification) > 1));
   }
   void eventReceived(const EventInfo& info, int type) override {
     add("event stored " + std::to_string(client_.eventMaskForEventInfoType(type) == BitMask32(info.mask())) +
@@ -365,8 +371,94 @@ TEST_F(LiveLoopback, DelegateHearsEachRecordBeforeTheObservers) {
   // The table is stored before its delegate call, the alarm list after it; a
   // single output is replaced after its delegate call.
   EXPECT_EQ(order.calls(), (std::vector<std::string>{"cameras stored 1 posted 0", "alarms stored 0 posted 0",
-                                                     "alarm 1 was 0 posted 1", "event stored 1 posted 0",
+                                                     "alarm 1 was 0 own posted 0", "event stored 1 posted 0",
                                                      "system stored 1 posted 0"}));
+}
+
+}  // namespace
+}  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+// Notifications of a client that is freed before the main thread gets to them reach
+// nobody, and one freed inside an observer of its own notification stays whole until
+// that observer returns. The observer reads the client through the notification's
+// object, as the event log does: a freed one would be read after it went.
+class FreedClient : public LiveLoopback {
+ protected:
+  static constexpr int Events = 50;
+
+  int heardByDelegate() const {
+    int n = 0;
+    for (const std::string& call : delegate_.calls()) n += call.rfind("eventReceived", 0) == 0;
+    return n;
+  }
+
+  // The events are sent and parsed, and all their notifications are queued: the main
+  // thread is not let to deliver any meanwhile.
+  void queueEvents() {
+    for (int i = 0; i < Events; ++i) send(MessageTypeEventInfo, emulator::live::event(2, 4, 1u << (i % 4)));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (heardByDelegate() < Events && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    ASSERT_EQ(heardByDelegate(), Events) << "the network thread waited for the main thread";
+  }
+
+  // Whatever was queued for the main thread before this has been handled: the queue
+  // hands its notifications over a few at a time, each turn behind what came before.
+  static void drainMainLoop() {
+    for (int round = 0; round < 4; ++round) {
+      bool ran = false;
+      runOnMain([&] { ran = true; });
+      ASSERT_TRUE(waitUntil([&] { return ran; }));
+    }
+  }
+
+  // Lets go of the client and waits until it is gone, without serving the main loop.
+  void freeClient() {
+    std::weak_ptr<LiveClient> weak = client_;
+    client_->setDelegate(nullptr);
+    log_.reset();
+    client_.reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!weak.expired() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    ASSERT_TRUE(weak.expired());
+  }
+};
+
+TEST_F(FreedClient, QueuedNotificationsOfAFreedClientReachNobody) {
+  connect();
+  const void* object = client_.get();
+  int delivered = 0;
+  Observation anyClient(NotificationCenter::defaultCenter(), LiveEventReceivedNotification, nullptr,
+                        [&](const Notification& n) {
+                          EXPECT_TRUE(static_cast<const NetworkClient*>(n.object)->attachments().empty());
+                          ++delivered;
+                        });
+  queueEvents();
+  freeClient();
+  drainMainLoop();
+  EXPECT_EQ(delivered, 0) << "of a client at " << object;
+}
+
+TEST_F(FreedClient, AClientFreedInsideAnObserverIsWholeUntilItReturns) {
+  connect();
+  int delivered = 0;
+  std::weak_ptr<LiveClient> weak = client_;
+  Observation anyClient(NotificationCenter::defaultCenter(), LiveEventReceivedNotification, nullptr,
+                        [&](const Notification& n) {
+                          ++delivered;
+                          if (!client_) return;
+                          client_->setDelegate(nullptr);
+                          log_.reset();
+                          client_.reset();  // the last hold but the delivery's own
+                          EXPECT_FALSE(weak.expired());
+                          EXPECT_TRUE(static_cast<const NetworkClient*>(n.object)->attachments().empty());
+                        });
+  queueEvents();
+  ASSERT_TRUE(waitUntil([&] { return weak.expired(); }));
+  drainMainLoop();
+  EXPECT_EQ(delivered, 1) << "the rest were the freed client's";
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "Coordinator_Records.h"
@@ -492,9 +494,17 @@ TEST_F(PlaybackControl, AFrameWhileStoppedByTheUserReachesNobody) {
 // send a pause: the queue drains at destruction and the send is dropped quietly.
 TEST_F(PlaybackControl, WorkQueuedWhenTheClientGoesAwaySendsNothing) {
   recorder->holdStreamAfter(0);  // no frame holds the client on its network thread
-  // The main thread does not take the play's notification (nothing below spins its
-  // event loop), so the queue stops there and the pause waits behind it.
+  // The queue is held after the play (nothing the client posts holds it: the main
+  // thread is never waited for), and the pause waits behind it until the client is
+  // going away.
+  std::mutex holdMutex;
+  std::condition_variable holdChanged;
+  bool released = false;
   client->play(PlayRequest::playRequestPlay(BitMask32(1), WholeRecording, 1, 1, false));
+  client->performOnPlaybackQueueForTesting([&] {
+    std::unique_lock lock(holdMutex);
+    holdChanged.wait(lock, [&] { return released; });
+  });
   client->pause();
   auto sent = [&](uint16_t type) {
     for (const auto& p : emulator.received())
@@ -508,7 +518,14 @@ TEST_F(PlaybackControl, WorkQueuedWhenTheClientGoesAwaySendsNothing) {
   ASSERT_TRUE(sent(MessageTypePlayRequest));
   ASSERT_EQ(client.use_count(), 1);
   std::weak_ptr<PlaybackClient> weak = client;
+  std::thread releaser([&] {
+    while (!weak.expired()) std::this_thread::yield();
+    std::lock_guard lock(holdMutex);
+    released = true;
+    holdChanged.notify_all();
+  });
   client.reset();
+  releaser.join();
   EXPECT_TRUE(weak.expired());
   // Everything the client sent is in once its connection has closed.
   ASSERT_TRUE(emulator.waitForClosed(0));
