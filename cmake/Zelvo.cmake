@@ -6,6 +6,17 @@ if(ZELVO_WERROR)
   list(APPEND ZELVO_WARNINGS -Werror)
 endif()
 
+# Debian's hardening flags (dpkg-buildflags with hardening=+all) for the optimised builds,
+# whose program is the one packaged: fortified libc calls (which need optimisation), a
+# stack protector, and a global offset table that is read-only once the program is loaded.
+# The debug builds are the sanitizers', which check all this their own way.
+if(ZELVO_HARDENING)
+  set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  add_compile_definitions($<${optimised}:_FORTIFY_SOURCE=2>)
+  add_compile_options($<${optimised}:-fstack-protector-strong>)
+  add_link_options($<${optimised}:LINKER:-z,relro,-z,now>)
+endif()
+
 # The assertion texts name sources relative to the project ("Network/ByteBuffer").
 add_compile_definitions(ZELVO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}/")
 
