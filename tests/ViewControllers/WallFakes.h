@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <any>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -342,39 +343,33 @@ inline std::string nameOf(const LiveClientPort& client) {
   return fake ? fake->name() : "?";
 }
 
-// Decodes on the spot, on the calling thread, unless told to hold the handlers.
+// Decodes on the spot, on the calling thread, unless told to hold the handlers. Real
+// live clients hand their frames over on the network thread: what such a call logs
+// reaches the log on the main thread, which alone reads and writes it.
 class FakeDecoders : public WallDecoderPort {
  public:
   explicit FakeDecoders(EventLog& log) : log_(log) {}
   void registerDecodersForNetworkClient(const LiveClientPort& client, int64_t count) override {
-    log_.push_back("decoders(" + nameOf(client) + "," + std::to_string(count) + ")");
+    record("decoders(" + nameOf(client) + "," + std::to_string(count) + ")");
   }
   void unregisterDecodersForNetworkClient(const LiveClientPort& client) override {
-    log_.push_back("noDecoders(" + nameOf(client) + ")");
+    record("noDecoders(" + nameOf(client) + ")");
   }
-  void resetForNetworkClient(const LiveClientPort& client) override {
-    log_.push_back("reset(" + nameOf(client) + ")");
-  }
+  void resetForNetworkClient(const LiveClientPort& client) override { record("reset(" + nameOf(client) + ")"); }
   void asyncDecodeMediaFrame(const MediaFrame& frame, const LiveClientPort& client,
                              CompletionHandler handler) override {
-    log_.push_back("decode(" + nameOf(client) + "," + std::to_string(frame.channel()) + ")");
+    record("decode(" + nameOf(client) + "," + std::to_string(frame.channel()) + ")");
     DecodedVideoFrame picture;
     picture.gotPicture = produce_;
-    picture.width = produce_ ? width_ : 0;
-    picture.height = produce_ ? height_ : 0;
-    if (hold_)
-      held_.push_back([handler, picture] { handler(picture); });
-    else
-      handler(picture);
+    picture.width = produce_ ? width_.load() : 0;
+    picture.height = produce_ ? height_.load() : 0;
+    if (!holdOrRun([handler, picture] { handler(picture); })) handler(picture);
   }
   bool dispatchAsyncOnQueueForCamera(int64_t camera, const LiveClientPort& client,
                                      std::function<void()> task) override {
     if (!hasQueue_) return false;
-    log_.push_back("queue(" + nameOf(client) + "," + std::to_string(camera) + ")");
-    if (hold_)
-      held_.push_back(std::move(task));
-    else
-      task();
+    record("queue(" + nameOf(client) + "," + std::to_string(camera) + ")");
+    if (!holdOrRun(task)) task();
     return true;
   }
 
@@ -386,17 +381,39 @@ class FakeDecoders : public WallDecoderPort {
   void setHasQueue(bool has) { hasQueue_ = has; }
   void setHold(bool hold) { hold_ = hold; }
   void runHeld() {
-    auto tasks = std::move(held_);
-    held_.clear();
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard<std::mutex> lock(heldMutex_);
+      tasks.swap(held_);
+    }
     for (auto& task : tasks) task();
   }
 
  private:
+  void record(std::string line) {
+    if (isMainThread()) {
+      log_.push_back(std::move(line));
+      return;
+    }
+    runOnMain([alive = std::weak_ptr<bool>(alive_), &log = log_, line = std::move(line)] {
+      if (alive.lock()) log.push_back(line);
+    });
+  }
+  // Keeps the task for runHeld() when holding; false when the caller runs it now.
+  bool holdOrRun(std::function<void()> task) {
+    if (!hold_) return false;
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    held_.push_back(std::move(task));
+    return true;
+  }
+
   EventLog& log_;
-  bool produce_ = true;
-  bool hasQueue_ = true;
-  bool hold_ = false;
-  uint16_t width_ = 704, height_ = 480;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // read only on the main thread
+  std::atomic<bool> produce_ = true;
+  std::atomic<bool> hasQueue_ = true;
+  std::atomic<bool> hold_ = false;
+  std::atomic<uint16_t> width_ = 704, height_ = 480;
+  std::mutex heldMutex_;
   std::vector<std::function<void()>> held_;
 };
 
