@@ -356,27 +356,25 @@ void MainWindowController::awakeFromNib() {
 void MainWindowController::registerObserver() {
   NotificationCenter& center = NotificationCenter::defaultCenter();
   const void* view = videoView_->notificationObject();
-  const void* wall = videoViewController_.get();
   observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, view,
                              [this](const Notification&) { videoViewSelectedPlaneChanged(); });
   observations_.emplace_back(center, VideoViewLayoutChangedNotification, view,
                              [this](const Notification&) { videoViewLayoutChanged(); });
-  observations_.emplace_back(center, VideoViewControllerSelectedNetworkClientStateChangedNotification, wall,
-                             [this](const Notification& n) { videoViewControllerSelectedNetworkClientStateChanged(n); });
-  observations_.emplace_back(center, VideoViewControllerPlaneBoundNotification, wall,
-                             [this](const Notification&) { videoViewControllerPlaneBound(); });
-  observations_.emplace_back(center, VideoViewControllerPlaneUnboundNotification, wall,
-                             [this](const Notification&) { videoViewControllerPlaneUnbound(); });
+  VideoViewController* wall = videoViewController_.get();
+  connect(wall, &VideoViewController::selectedNetworkClientStateChanged, this,
+          &MainWindowController::videoViewControllerSelectedNetworkClientStateChanged);
+  connect(wall, &VideoViewController::planeBound, this, &MainWindowController::videoViewControllerPlaneBound);
+  connect(wall, &VideoViewController::planeUnbound, this, &MainWindowController::videoViewControllerPlaneUnbound);
+  // A recorder's camera list comes from the network thread.
   observations_.emplace_back(center, LiveCameraInfoUpdatedNotification, nullptr,
                              [this](const Notification& n) { liveClientCameraInfoUpdated(n); });
-  if (const void* preferences = components_.preferenceNotificationObject) {
-    observations_.emplace_back(center, PreferenceSequenceNotification, preferences,
-                               [this](const Notification& n) { sequenceDurationChanged(n); });
-    observations_.emplace_back(center, PreferenceAutoReconnectNotification, preferences,
-                               [this](const Notification&) { autoReconnectPreferenceChanged(); });
-    observations_.emplace_back(center, PreferenceAspectRatioNotification, preferences,
-                               [this](const Notification&) { keepAspectRatioPreferenceChanged(); });
-  }
+  // The strip hears of the event log and of the panel's page through the window.
+  connect(logViewController_, &LogViewController::logUpdated, toolbarInfoViewController_,
+          &ToolbarInfoViewController::logRowAdded);
+  connect(logViewController_, &LogViewController::logCleared, toolbarInfoViewController_,
+          &ToolbarInfoViewController::reset);
+  connect(sitePanelController_, &SitePanelController::panelSelected, toolbarInfoViewController_,
+          &ToolbarInfoViewController::sitePanelSelected);
   connect(siteTreeViewController_, &SiteTreeViewController::selectionChanged, this,
           &MainWindowController::siteSelectionChanged);
   connect(siteTreeViewController_, &SiteTreeViewController::editingEnded, this, &MainWindowController::editFavorite);
@@ -596,11 +594,9 @@ void MainWindowController::videoViewLayoutChanged() {
   updateLayoutControlState();
 }
 
-void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(const Notification& notification) {
-  const int* state = notification.get<int>(VideoViewControllerNetworkClientStateKey);
+void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(int state) {
   updateColorControls();
-  if (state && (*state == VideoViewControllerNetworkClientStateBound ||
-                *state == VideoViewControllerNetworkClientStateUnbound))
+  if (state == VideoViewControllerNetworkClientStateBound || state == VideoViewControllerNetworkClientStateUnbound)
     updateRemoteSetupWindowButtonState();
 }
 
@@ -752,15 +748,14 @@ void MainWindowController::stopTimer() {
   repeatingTimer_ = nullptr;
 }
 
-void MainWindowController::sequenceDurationChanged(const Notification& notification) {
-  const QVariant* value = notification.get<QVariant>(PreferenceSequenceIntervalKey.toStdString());
-  if (!value || !ui_->sequenceButton->isChecked()) return;
+void MainWindowController::sequenceDurationChanged(int seconds) {
+  if (!loaded_ || !ui_->sequenceButton->isChecked()) return;
   stopTimer();
-  startTimerWithTimeInterval(value->toInt());
+  startTimerWithTimeInterval(seconds);
 }
 
 void MainWindowController::autoReconnectPreferenceChanged() {
-  if (!components_.preferences) return;
+  if (!components_.preferences || !videoViewController_) return;
   const int flag = components_.preferences->preferenceValueForKey(PreferenceAutoReconnectFlagKey).toInt();
   const double interval = components_.preferences->preferenceValueForKey(PreferenceAutoReconnectIntervalKey).toDouble();
   videoViewController_->setReconnectInterval(interval);
@@ -768,7 +763,7 @@ void MainWindowController::autoReconnectPreferenceChanged() {
 }
 
 void MainWindowController::keepAspectRatioPreferenceChanged() {
-  if (!components_.preferences) return;
+  if (!components_.preferences || !videoViewController_) return;
   videoViewController_->setKeepAspectRatio(
       components_.preferences->preferenceValueForKey(PreferenceAspectRatioKey).toInt() == 1);
 }

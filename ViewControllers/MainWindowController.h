@@ -25,7 +25,7 @@
 #include "ViewControllers/SitePanelController.h"
 #include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Store/StoreErrorPresenter.h"
-#include "ViewControllers/ToolbarInfoViewController.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
@@ -78,9 +78,8 @@ struct MainWindowComponents {
   std::function<float()> gain;
   std::function<void(float)> adjustGain;
 
-  // The preference values and the object their change notices come from.
+  // The preference values; their changes come through the preference slots below.
   VideoViewPreferences* preferences = nullptr;
-  const void* preferenceNotificationObject = nullptr;
 
   // Told as well when the site panel shows a page (2: the log) and when the toolbar strip
   // is reset (tests).
@@ -221,6 +220,13 @@ class MainWindowController : public QMainWindow,
   // Every action's enabled state from the current selection, plane and clients.
   void validateActions();
 
+  // The preferences changed (the application connects the preferences window): the
+  // running sequence takes the new interval; the wall reads the reconnection and the
+  // aspect ratio again.
+  void sequenceDurationChanged(int seconds);
+  void autoReconnectPreferenceChanged();
+  void keepAspectRatioPreferenceChanged();
+
  signals:
   // The menus' Preferences and Quit: the application's to handle.
   void preferencesRequested();
@@ -242,12 +248,9 @@ class MainWindowController : public QMainWindow,
   void siteSelectionChanged();
   void videoViewSelectedPlaneChanged();
   void videoViewLayoutChanged();
-  void videoViewControllerSelectedNetworkClientStateChanged(const Notification& notification);
+  void videoViewControllerSelectedNetworkClientStateChanged(int state);
   void videoViewControllerPlaneBound();
   void videoViewControllerPlaneUnbound();
-  void sequenceDurationChanged(const Notification& notification);
-  void autoReconnectPreferenceChanged();
-  void keepAspectRatioPreferenceChanged();
 
   // Store steps.
   bool hasStore() const { return addressBook_->hasStore(); }

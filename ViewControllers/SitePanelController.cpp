@@ -8,7 +8,6 @@
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/LogView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
-#include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ui_SitePanelController.h"
 
@@ -81,12 +80,9 @@ void SitePanelController::awake(PanelWallPort& wall, DVRInfoViewPort* dvrView, T
 }
 
 void SitePanelController::registerObserver(PanelWallPort& wall) {
+  connect(&wall, &PanelWallPort::selectedNetworkClientStateChanged, this,
+          [this](int state) { core_->videoViewSelectedNetworkClientStateChanged(state); });
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  observations_.emplace_back(center, VideoViewControllerSelectedNetworkClientStateChangedNotification,
-                             wall.controllerNotificationObject(), [this](const Notification& notification) {
-                               const int* state = notification.get<int>(VideoViewControllerNetworkClientStateKey);
-                               if (state) core_->videoViewSelectedNetworkClientStateChanged(*state);
-                             });
   observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, wall.viewNotificationObject(),
                              [this](const Notification&) { core_->videoViewSelectedPlaneChanged(); });
 }
@@ -101,8 +97,6 @@ bool SitePanelController::event(QEvent* event) {
 void SitePanelController::selectPanelView(int tag) {
   if (tag < 0 || tag > EventLogPanel) return;
   ui_->tabView->setCurrentIndex(tag);
-  NotificationCenter::defaultCenter().post(SitePanelControllerPanelSelectedNotification, this,
-                                           {{SitePanelControllerPanelTypeKey, tag}});
   emit panelSelected(tag);
 }
 

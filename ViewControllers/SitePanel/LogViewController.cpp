@@ -158,7 +158,6 @@ void LogViewController::addLogItem(const QString& title, const QString& subtitle
   fitRowHeight(0);
   validateClearButton();
   emit logUpdated();
-  NotificationCenter::defaultCenter().post(LogViewUpdatedNotification, this);
 }
 
 bool LogViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -194,7 +193,6 @@ void LogViewController::clearAllItem() {
   model_->clear();
   if (clearButton_) clearButton_->setEnabled(false);
   emit logCleared();
-  NotificationCenter::defaultCenter().post(LogViewClearedNotification, this);
 }
 
 QImage LogViewController::image(const QString& name) {

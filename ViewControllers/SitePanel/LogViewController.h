@@ -36,10 +36,6 @@ class LogModel;
 class LogView;
 class SystemEventInfo;
 
-// Posted on the default centre with the controller as the object and no user info.
-inline const std::string LogViewUpdatedNotification = "LogViewUpdatedNotification";
-inline const std::string LogViewClearedNotification = "LogViewClearedNotification";
-
 class LogViewController : public QObject {
   Q_OBJECT
  public:
@@ -82,6 +78,7 @@ class LogViewController : public QObject {
   void clearAllItem();
 
  signals:
+  // A row came; the rows were cleared.
   void logUpdated();
   void logCleared();
 

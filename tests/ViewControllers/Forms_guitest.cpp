@@ -216,7 +216,7 @@ CustomView readCustomViews(const QString& path) {
 }
 
 TEST_F(MainWindowForm, MakesTheCustomViewsAsTheirOwnClasses) {
-  const CustomView form = readCustomViews(QStringLiteral(ZELVO_SOURCE_ROOT "Resources/forms/MainWindowController.ui"));
+  const CustomView form = readCustomViews(QStringLiteral(ZELVO_SOURCE_ROOT "ViewControllers/MainWindowController.ui"));
   const struct {
     const char* name;
     QWidget* made;
