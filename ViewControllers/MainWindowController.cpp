@@ -429,10 +429,12 @@ void MainWindowController::wireActions() {
   wire(ui.actionConnect, &MainWindowController::connectSelected);
   wire(ui.actionDisconnect, &MainWindowController::disconnectAll);
   wire(ui.actionRemoteSetup, &MainWindowController::connectSetupFromMenu);
-  for (QAction* action : ui.layoutActionGroup->actions())
-    connect(action, &QAction::triggered, this, [this, action] {
-      if (validateAction(action)) handleLayoutMenu(action->property("tag").toInt());
+  for (int layout = 0; layout <= VideoViewLayoutMax; ++layout) {
+    QAction* action = layoutAction(layout);
+    connect(action, &QAction::triggered, this, [this, action, layout] {
+      if (validateAction(action)) handleLayoutMenu(layout);
     });
+  }
   // The site tree's context menu: the same commands, on the row that was clicked (the
   // tree makes it the selected node as the menu opens).
   SiteTreeViewController* tree = siteTreeViewController_;
@@ -584,13 +586,9 @@ void MainWindowController::videoViewSelectedPlaneChanged() {
 }
 
 void MainWindowController::videoViewLayoutChanged() {
-  const int tag = layoutMenuItemTag(videoView_->layout());
-  for (QAction* action : ui_->layoutActionGroup->actions()) {
-    if (action->property("tag").toInt() == tag) {
-      action->setChecked(true);
-      ui_->layoutPopupButton->setText(action->text());
-    }
-  }
+  QAction* action = layoutAction(layoutMenuItemTag(videoView_->layout()));
+  action->setChecked(true);
+  ui_->layoutPopupButton->setText(action->text());
   updateLayoutControlState();
 }
 
@@ -675,6 +673,13 @@ bool MainWindowController::requestLoginInfoForSiteInfo(const std::shared_ptr<Sit
 void MainWindowController::handleLayoutMenu(int tag) {
   if (tag < 0 || tag > VideoViewLayoutMax) return;
   videoView_->setLayout(tag);
+}
+
+QAction* MainWindowController::layoutAction(int layout) const {
+  ZELVO_PRECONDITION(layout >= 0 && layout <= VideoViewLayoutMax);
+  QAction* action = findChild<QAction*>(QLatin1String(LayoutActionNames[static_cast<size_t>(layout)]));
+  ZELVO_ASSERT(action);
+  return action;
 }
 
 void MainWindowController::changeLayout(int segment) {

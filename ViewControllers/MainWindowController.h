@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QTimer>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -184,6 +185,12 @@ class MainWindowController : public QMainWindow,
   void handleLayoutMenu(int tag);
   void changeLayout(int segment);
   static int layoutMenuItemTag(int64_t layout);
+  // The layout menu's items (of the window's own form) by the layout each chooses, 1 x 1
+  // to 8 x 8.
+  static constexpr std::array<const char*, 8> LayoutActionNames = {
+      "actionLayout1x1", "actionLayout2x2", "actionLayout3x3", "actionLayout4x4",
+      "actionLayout5x5", "actionLayout6x6", "actionLayout7x7", "actionLayout8x8"};
+  QAction* layoutAction(int layout) const;
   void updateLayoutControlState();
   void volumeChanged();
   void maximizeVolume();

@@ -52,8 +52,10 @@ SitePanelController::SitePanelController(QWidget* parent)
   presetLabelWindow_ = new PTZPresetLabelWindow(this);
   presetSheet_ = std::make_unique<PresetSheet>(*this, *presetLabelWindow_);
   noStatusView_ = std::make_unique<NoStatusView>();
-  // A tab's id is its tag, the page it shows.
-  for (QAbstractButton* tab : ui_->panelMatrix->buttons()) ui_->panelMatrix->setId(tab, tab->property("tag").toInt());
+  // A tab's id is the page it shows.
+  ui_->panelMatrix->setId(ui_->statusTabButton, SitePanelStatusPage);
+  ui_->panelMatrix->setId(ui_->controlTabButton, SitePanelControlPage);
+  ui_->panelMatrix->setId(ui_->logTabButton, SitePanelEventLogPage);
   // Only the user's click: selectPanel() checks a tab too, and must not post.
   connect(ui_->panelMatrix, &QButtonGroup::idClicked, this, &SitePanelController::selectPanelView);
 }

@@ -76,6 +76,10 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   // The camera's title for a normal, inactive or video-loss camera, else "" (also with no record).
   static QString stringByCameraInfo(const CameraInfo* info, int selectedCamera);
 
+  // Row n of the page (from 0) is camera n's title, "cameraText<n + 1>", and alarm output
+  // n's toggle, "alarm<n + 1>".
+  static QString cameraTextName(int row);
+  static QString alarmButtonName(int channel);
   QLabel* textFieldForTag(int tag) const;
   QAbstractButton* alarmButtonForTag(int tag) const;
 

@@ -75,7 +75,6 @@ void LogViewController::loadView(QTableView* table, QAbstractButton* clearButton
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setShowGrid(false);
-    table_->setProperty("columnIdentifier", QString::fromLatin1(ColumnIdentifier));
     table_->horizontalHeader()->hide();
     // The column is the page's width; the rows grow instead (see fitRowHeights).
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -40,8 +40,6 @@ class LogViewController : public QObject {
   Q_OBJECT
  public:
   static constexpr int RowHeight = 36;
-  // The identifier of the table's one column.
-  static inline const char* const ColumnIdentifier = "CustomLogTableCell";
 
   explicit LogViewController(QObject* parent = nullptr);
   ~LogViewController() override;

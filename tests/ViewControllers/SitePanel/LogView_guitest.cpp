@@ -80,7 +80,7 @@ class LogPage : public testing::Test {
 TEST_F(LogPage, TheTableShowsTheLogsRowsThirtySixHighNeverSelected) {
   EXPECT_EQ(table_->model(), controller_.model());
   EXPECT_NE(qobject_cast<ImageAndSubTitleCell*>(table_->itemDelegate()), nullptr);
-  EXPECT_EQ(table_->property("columnIdentifier").toString(), QStringLiteral("CustomLogTableCell"));
+  EXPECT_FALSE(table_->property("columnIdentifier").isValid());  // nothing reads a name for the column
   controller_.addEventInfo(eventInfo(EventInfoTypeMotion, 4, 0x5), QStringLiteral("Shop"));
   ASSERT_EQ(controller_.model()->rowCount(), 2);
   EXPECT_EQ(table_->rowHeight(0), 36);
