@@ -124,7 +124,6 @@ class MainWindowController : public QMainWindow,
 
   // Loads the form (once) and shows the window.
   void showWindow();
-  bool isWindowLoaded() const { return loaded_; }
 
   // What the application asks before it quits: true when it may end now. Also run when the
   // window is closed; a refusal keeps the window open.
@@ -151,7 +150,6 @@ class MainWindowController : public QMainWindow,
   SiteSetupDialog* siteSetupDialog() const { return siteSetupDialog_; }
   RemoteSetupWindowController* remoteSetupWindow() const { return remoteSetupWindow_.get(); }
   ToolbarInfoViewController* toolbarInfoViewController() const { return toolbarInfoViewController_; }
-  SitePanelController* sitePanelController() const { return sitePanelController_; }
   LogViewController* logViewController() const { return logViewController_; }
   DVRInfoView* dvrInfoView() const { return dvrInfoView_; }
   VideoView* videoView() const { return videoView_; }
@@ -160,8 +158,6 @@ class MainWindowController : public QMainWindow,
   ThreePaneSplitView* splitView() const { return splitView_; }
   Ui::MainWindowController* ui() const { return ui_.get(); }
   QTimer* repeatingTimer() const { return repeatingTimer_; }
-  const QRectF& leftViewFrame() const { return leftViewFrame_; }
-  const QRectF& rightViewFrame() const { return rightViewFrame_; }
   // The colour controls of the site panel's control page, found by name.
   QSlider* colorSlider(int index) const;
   QAbstractButton* resetColorControlsButton() const;

@@ -62,9 +62,6 @@ class MainWindowPanes : public QObject, public SplitViewDelegate {
   double constrainMinCoordinate(ThreePaneSplitView& view, double proposed, int divider) override;
   double constrainMaxCoordinate(ThreePaneSplitView& view, double proposed, int divider) override;
   void resizeSubviewsWithOldSize(ThreePaneSplitView& view, QSize oldSize) override;
-  bool canCollapseSubview(int) const { return false; }
-  bool shouldHideDividerAtIndex(int) const { return false; }
-  bool shouldAdjustSizeOfSubview(int) const { return false; }
 
   // The pane toggle's action: the segment that was clicked (its new state is its check).
   void resizeSplitView(QAbstractButton* segment);

@@ -91,7 +91,6 @@ class ToolbarInfoViewController : public QObject {
   // Both runs cut in the middle of the whole line (one ellipsis) to fit width.
   static SiteText elided(const SiteText& text, const QFontMetrics& metrics, int width);
 
-  const FrameTimeFormatter& dateFormatter() const { return *dateFormatter_; }
   // The site line as it was last set, before eliding.
   const SiteText& shownSiteText() const { return siteText_; }
 

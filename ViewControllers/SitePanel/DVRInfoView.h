@@ -87,8 +87,6 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   int32_t sensorCount() const { return sensorCount_; }
   int32_t alarmCount() const { return alarmCount_; }
   const std::vector<CameraInfo>& cameraInfo() const { return cameraInfo_; }
-  BitMask32 motionMask() const { return motionMask_; }
-  BitMask32 sensorMask() const { return sensorMask_; }
   const std::optional<std::vector<AlarmCommand>>& alarmInfo() const { return alarmInfo_; }
   const std::vector<QLabel*>& cameraTextArray() const { return cameraTextArray_; }
   const std::vector<QAbstractButton*>& alarmButtonArray() const { return alarmButtonArray_; }
