@@ -356,27 +356,25 @@ void MainWindowController::awakeFromNib() {
 void MainWindowController::registerObserver() {
   NotificationCenter& center = NotificationCenter::defaultCenter();
   const void* view = videoView_->notificationObject();
-  const void* wall = videoViewController_.get();
   observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, view,
                              [this](const Notification&) { videoViewSelectedPlaneChanged(); });
   observations_.emplace_back(center, VideoViewLayoutChangedNotification, view,
                              [this](const Notification&) { videoViewLayoutChanged(); });
-  observations_.emplace_back(center, VideoViewControllerSelectedNetworkClientStateChangedNotification, wall,
-                             [this](const Notification& n) { videoViewControllerSelectedNetworkClientStateChanged(n); });
-  observations_.emplace_back(center, VideoViewControllerPlaneBoundNotification, wall,
-                             [this](const Notification&) { videoViewControllerPlaneBound(); });
-  observations_.emplace_back(center, VideoViewControllerPlaneUnboundNotification, wall,
-                             [this](const Notification&) { videoViewControllerPlaneUnbound(); });
+  VideoViewController* wall = videoViewController_.get();
+  connect(wall, &VideoViewController::selectedNetworkClientStateChanged, this,
+          &MainWindowController::videoViewControllerSelectedNetworkClientStateChanged);
+  connect(wall, &VideoViewController::planeBound, this, &MainWindowController::videoViewControllerPlaneBound);
+  connect(wall, &VideoViewController::planeUnbound, this, &MainWindowController::videoViewControllerPlaneUnbound);
+  // A recorder's camera list comes from the network thread.
   observations_.emplace_back(center, LiveCameraInfoUpdatedNotification, nullptr,
                              [this](const Notification& n) { liveClientCameraInfoUpdated(n); });
-  if (const void* preferences = components_.preferenceNotificationObject) {
-    observations_.emplace_back(center, PreferenceSequenceNotification, preferences,
-                               [this](const Notification& n) { sequenceDurationChanged(n); });
-    observations_.emplace_back(center, PreferenceAutoReconnectNotification, preferences,
-                               [this](const Notification&) { autoReconnectPreferenceChanged(); });
-    observations_.emplace_back(center, PreferenceAspectRatioNotification, preferences,
-                               [this](const Notification&) { keepAspectRatioPreferenceChanged(); });
-  }
+  // The strip hears of the event log and of the panel's page through the window.
+  connect(logViewController_, &LogViewController::logUpdated, toolbarInfoViewController_,
+          &ToolbarInfoViewController::logRowAdded);
+  connect(logViewController_, &LogViewController::logCleared, toolbarInfoViewController_,
+          &ToolbarInfoViewController::reset);
+  connect(sitePanelController_, &SitePanelController::panelSelected, toolbarInfoViewController_,
+          &ToolbarInfoViewController::sitePanelSelected);
   connect(siteTreeViewController_, &SiteTreeViewController::selectionChanged, this,
           &MainWindowController::siteSelectionChanged);
   connect(siteTreeViewController_, &SiteTreeViewController::editingEnded, this, &MainWindowController::editFavorite);
@@ -431,10 +429,12 @@ void MainWindowController::wireActions() {
   wire(ui.actionConnect, &MainWindowController::connectSelected);
   wire(ui.actionDisconnect, &MainWindowController::disconnectAll);
   wire(ui.actionRemoteSetup, &MainWindowController::connectSetupFromMenu);
-  for (QAction* action : ui.layoutActionGroup->actions())
-    connect(action, &QAction::triggered, this, [this, action] {
-      if (validateAction(action)) handleLayoutMenu(action->property("tag").toInt());
+  for (int layout = 0; layout <= VideoViewLayoutMax; ++layout) {
+    QAction* action = layoutAction(layout);
+    connect(action, &QAction::triggered, this, [this, action, layout] {
+      if (validateAction(action)) handleLayoutMenu(layout);
     });
+  }
   // The site tree's context menu: the same commands, on the row that was clicked (the
   // tree makes it the selected node as the menu opens).
   SiteTreeViewController* tree = siteTreeViewController_;
@@ -586,21 +586,15 @@ void MainWindowController::videoViewSelectedPlaneChanged() {
 }
 
 void MainWindowController::videoViewLayoutChanged() {
-  const int tag = layoutMenuItemTag(videoView_->layout());
-  for (QAction* action : ui_->layoutActionGroup->actions()) {
-    if (action->property("tag").toInt() == tag) {
-      action->setChecked(true);
-      ui_->layoutPopupButton->setText(action->text());
-    }
-  }
+  QAction* action = layoutAction(layoutMenuItemTag(videoView_->layout()));
+  action->setChecked(true);
+  ui_->layoutPopupButton->setText(action->text());
   updateLayoutControlState();
 }
 
-void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(const Notification& notification) {
-  const int* state = notification.get<int>(VideoViewControllerNetworkClientStateKey);
+void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(int state) {
   updateColorControls();
-  if (state && (*state == VideoViewControllerNetworkClientStateBound ||
-                *state == VideoViewControllerNetworkClientStateUnbound))
+  if (state == VideoViewControllerNetworkClientStateBound || state == VideoViewControllerNetworkClientStateUnbound)
     updateRemoteSetupWindowButtonState();
 }
 
@@ -681,6 +675,13 @@ void MainWindowController::handleLayoutMenu(int tag) {
   videoView_->setLayout(tag);
 }
 
+QAction* MainWindowController::layoutAction(int layout) const {
+  ZELVO_PRECONDITION(layout >= 0 && layout <= VideoViewLayoutMax);
+  QAction* action = findChild<QAction*>(QLatin1String(LayoutActionNames[static_cast<size_t>(layout)]));
+  ZELVO_ASSERT(action);
+  return action;
+}
+
 void MainWindowController::changeLayout(int segment) {
   if (segment == 0) videoView_->changeToPreviousLayout();
   else if (segment == 1) videoView_->changeToNextLayout();
@@ -752,15 +753,14 @@ void MainWindowController::stopTimer() {
   repeatingTimer_ = nullptr;
 }
 
-void MainWindowController::sequenceDurationChanged(const Notification& notification) {
-  const QVariant* value = notification.get<QVariant>(PreferenceSequenceIntervalKey.toStdString());
-  if (!value || !ui_->sequenceButton->isChecked()) return;
+void MainWindowController::sequenceDurationChanged(int seconds) {
+  if (!loaded_ || !ui_->sequenceButton->isChecked()) return;
   stopTimer();
-  startTimerWithTimeInterval(value->toInt());
+  startTimerWithTimeInterval(seconds);
 }
 
 void MainWindowController::autoReconnectPreferenceChanged() {
-  if (!components_.preferences) return;
+  if (!components_.preferences || !videoViewController_) return;
   const int flag = components_.preferences->preferenceValueForKey(PreferenceAutoReconnectFlagKey).toInt();
   const double interval = components_.preferences->preferenceValueForKey(PreferenceAutoReconnectIntervalKey).toDouble();
   videoViewController_->setReconnectInterval(interval);
@@ -768,7 +768,7 @@ void MainWindowController::autoReconnectPreferenceChanged() {
 }
 
 void MainWindowController::keepAspectRatioPreferenceChanged() {
-  if (!components_.preferences) return;
+  if (!components_.preferences || !videoViewController_) return;
   videoViewController_->setKeepAspectRatio(
       components_.preferences->preferenceValueForKey(PreferenceAspectRatioKey).toInt() == 1);
 }

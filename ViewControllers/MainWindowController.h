@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QTimer>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +26,7 @@
 #include "ViewControllers/SitePanelController.h"
 #include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Store/StoreErrorPresenter.h"
-#include "ViewControllers/ToolbarInfoViewController.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
@@ -78,9 +79,8 @@ struct MainWindowComponents {
   std::function<float()> gain;
   std::function<void(float)> adjustGain;
 
-  // The preference values and the object their change notices come from.
+  // The preference values; their changes come through the preference slots below.
   VideoViewPreferences* preferences = nullptr;
-  const void* preferenceNotificationObject = nullptr;
 
   // Told as well when the site panel shows a page (2: the log) and when the toolbar strip
   // is reset (tests).
@@ -124,7 +124,6 @@ class MainWindowController : public QMainWindow,
 
   // Loads the form (once) and shows the window.
   void showWindow();
-  bool isWindowLoaded() const { return loaded_; }
 
   // What the application asks before it quits: true when it may end now. Also run when the
   // window is closed; a refusal keeps the window open.
@@ -151,7 +150,6 @@ class MainWindowController : public QMainWindow,
   SiteSetupDialog* siteSetupDialog() const { return siteSetupDialog_; }
   RemoteSetupWindowController* remoteSetupWindow() const { return remoteSetupWindow_.get(); }
   ToolbarInfoViewController* toolbarInfoViewController() const { return toolbarInfoViewController_; }
-  SitePanelController* sitePanelController() const { return sitePanelController_; }
   LogViewController* logViewController() const { return logViewController_; }
   DVRInfoView* dvrInfoView() const { return dvrInfoView_; }
   VideoView* videoView() const { return videoView_; }
@@ -160,8 +158,6 @@ class MainWindowController : public QMainWindow,
   ThreePaneSplitView* splitView() const { return splitView_; }
   Ui::MainWindowController* ui() const { return ui_.get(); }
   QTimer* repeatingTimer() const { return repeatingTimer_; }
-  const QRectF& leftViewFrame() const { return leftViewFrame_; }
-  const QRectF& rightViewFrame() const { return rightViewFrame_; }
   // The colour controls of the site panel's control page, found by name.
   QSlider* colorSlider(int index) const;
   QAbstractButton* resetColorControlsButton() const;
@@ -185,6 +181,12 @@ class MainWindowController : public QMainWindow,
   void handleLayoutMenu(int tag);
   void changeLayout(int segment);
   static int layoutMenuItemTag(int64_t layout);
+  // The layout menu's items (of the window's own form) by the layout each chooses, 1 x 1
+  // to 8 x 8.
+  static constexpr std::array<const char*, 8> LayoutActionNames = {
+      "actionLayout1x1", "actionLayout2x2", "actionLayout3x3", "actionLayout4x4",
+      "actionLayout5x5", "actionLayout6x6", "actionLayout7x7", "actionLayout8x8"};
+  QAction* layoutAction(int layout) const;
   void updateLayoutControlState();
   void volumeChanged();
   void maximizeVolume();
@@ -221,6 +223,13 @@ class MainWindowController : public QMainWindow,
   // Every action's enabled state from the current selection, plane and clients.
   void validateActions();
 
+  // The preferences changed (the application connects the preferences window): the
+  // running sequence takes the new interval; the wall reads the reconnection and the
+  // aspect ratio again.
+  void sequenceDurationChanged(int seconds);
+  void autoReconnectPreferenceChanged();
+  void keepAspectRatioPreferenceChanged();
+
  signals:
   // The menus' Preferences and Quit: the application's to handle.
   void preferencesRequested();
@@ -242,12 +251,9 @@ class MainWindowController : public QMainWindow,
   void siteSelectionChanged();
   void videoViewSelectedPlaneChanged();
   void videoViewLayoutChanged();
-  void videoViewControllerSelectedNetworkClientStateChanged(const Notification& notification);
+  void videoViewControllerSelectedNetworkClientStateChanged(int state);
   void videoViewControllerPlaneBound();
   void videoViewControllerPlaneUnbound();
-  void sequenceDurationChanged(const Notification& notification);
-  void autoReconnectPreferenceChanged();
-  void keepAspectRatioPreferenceChanged();
 
   // Store steps.
   bool hasStore() const { return addressBook_->hasStore(); }

@@ -8,7 +8,6 @@
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/LogView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
-#include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ui_SitePanelController.h"
 
@@ -53,8 +52,10 @@ SitePanelController::SitePanelController(QWidget* parent)
   presetLabelWindow_ = new PTZPresetLabelWindow(this);
   presetSheet_ = std::make_unique<PresetSheet>(*this, *presetLabelWindow_);
   noStatusView_ = std::make_unique<NoStatusView>();
-  // A tab's id is its tag, the page it shows.
-  for (QAbstractButton* tab : ui_->panelMatrix->buttons()) ui_->panelMatrix->setId(tab, tab->property("tag").toInt());
+  // A tab's id is the page it shows.
+  ui_->panelMatrix->setId(ui_->statusTabButton, SitePanelStatusPage);
+  ui_->panelMatrix->setId(ui_->controlTabButton, SitePanelControlPage);
+  ui_->panelMatrix->setId(ui_->logTabButton, SitePanelEventLogPage);
   // Only the user's click: selectPanel() checks a tab too, and must not post.
   connect(ui_->panelMatrix, &QButtonGroup::idClicked, this, &SitePanelController::selectPanelView);
 }
@@ -81,12 +82,9 @@ void SitePanelController::awake(PanelWallPort& wall, DVRInfoViewPort* dvrView, T
 }
 
 void SitePanelController::registerObserver(PanelWallPort& wall) {
+  connect(&wall, &PanelWallPort::selectedNetworkClientStateChanged, this,
+          [this](int state) { core_->videoViewSelectedNetworkClientStateChanged(state); });
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  observations_.emplace_back(center, VideoViewControllerSelectedNetworkClientStateChangedNotification,
-                             wall.controllerNotificationObject(), [this](const Notification& notification) {
-                               const int* state = notification.get<int>(VideoViewControllerNetworkClientStateKey);
-                               if (state) core_->videoViewSelectedNetworkClientStateChanged(*state);
-                             });
   observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, wall.viewNotificationObject(),
                              [this](const Notification&) { core_->videoViewSelectedPlaneChanged(); });
 }
@@ -101,8 +99,6 @@ bool SitePanelController::event(QEvent* event) {
 void SitePanelController::selectPanelView(int tag) {
   if (tag < 0 || tag > EventLogPanel) return;
   ui_->tabView->setCurrentIndex(tag);
-  NotificationCenter::defaultCenter().post(SitePanelControllerPanelSelectedNotification, this,
-                                           {{SitePanelControllerPanelTypeKey, tag}});
   emit panelSelected(tag);
 }
 

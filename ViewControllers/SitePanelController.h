@@ -32,11 +32,6 @@ class ControlView;
 class LogView;
 class PTZPresetLabelWindow;
 
-// Posted on the default centre with the controller as object when the user picks a page
-// with the tab buttons; SitePanelControllerPanelTypeKey (int) is the page, 0 to 2.
-inline const std::string SitePanelControllerPanelSelectedNotification = "SitePanelControllerPanelSelectedNotification";
-inline const std::string SitePanelControllerPanelTypeKey = "SitePanelControllerPanelTypeKey";
-
 // The panel asks nothing of its delegate.
 class SitePanelControllerDelegate {
  public:
@@ -46,7 +41,7 @@ class SitePanelControllerDelegate {
 class SitePanelController : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int EventLogPanel = 2;
+  static constexpr int EventLogPanel = SitePanelEventLogPage;
 
   explicit SitePanelController(QWidget* parent = nullptr);
   ~SitePanelController() override;
@@ -61,7 +56,7 @@ class SitePanelController : public QWidget {
 
   // Shows page 0..2 and marks its tab, without telling anyone.
   void selectPanel(int panel);
-  // The tab buttons' action: shows the page and posts the panel-selected notification.
+  // The tab buttons' action: shows the page and says so (panelSelected).
   void selectPanelView(int tag);
   // The status page's alarm-output toggles (tag = output channel).
   void changeAlarmState(int tag, bool on);
@@ -81,7 +76,7 @@ class SitePanelController : public QWidget {
   SitePanelCore* core() const { return core_.get(); }
 
  signals:
-  // The same moment as the notification.
+  // The user picked page 0..2 with the tab buttons.
   void panelSelected(int panel);
 
  protected:

@@ -859,11 +859,11 @@ void VideoViewController::cameraMappingTableBoundPlane(CameraMappingTable&, int6
     const CameraInfoArray cameras = client->cameraInfoArray();
     if (const CameraInfo* info = findCameraInfo(cameras, camera)) view_.updatePlane(plane, *info);
   }
-  postPlane(VideoViewControllerPlaneBoundNotification, plane);
+  emit planeBound(plane);
   if (plane == view_.selectedPlane()) {
     if (connected) client->sendAudioChannelMask(convertNumbersToBitMask32({camera}));
     collaborators_.audio->stop();
-    postState(VideoViewControllerNetworkClientStateBound);
+    emit selectedNetworkClientStateChanged(VideoViewControllerNetworkClientStateBound, std::nullopt);
   }
 }
 
@@ -874,11 +874,11 @@ void VideoViewController::cameraMappingTableUnboundPlane(CameraMappingTable&, in
   view_.resetCameraConfiguration(plane);
   bool connected = client->isConnected();
   if (connected) sendVideoChannelMaskToLiveClient(client);
-  postPlane(VideoViewControllerPlaneUnboundNotification, plane);
+  emit planeUnbound(plane);
   if (plane == view_.selectedPlane()) {
     collaborators_.audio->stop();
     if (connected) client->sendAudioChannelMask(BitMask32::zero());
-    postState(VideoViewControllerNetworkClientStateUnbound);
+    emit selectedNetworkClientStateChanged(VideoViewControllerNetworkClientStateUnbound, std::nullopt);
   }
 }
 
@@ -1023,8 +1023,7 @@ void VideoViewController::picturesShown(const std::vector<int64_t>& planes) {
   const std::optional<DateTime> time = routes_->frameTime(selected);
   if (!time) return;
   notifySelectedNetworkClient(item->networkClient.get(), item->camera,
-                              VideoViewControllerNetworkClientStateVideoFrameShown, VideoViewControllerVideoFrameTimeKey,
-                              *time);
+                              VideoViewControllerNetworkClientStateVideoFrameShown, *time);
   collaborators_.audio->discardDelayedData();
 }
 
@@ -1058,24 +1057,13 @@ void VideoViewController::handleAudioFrame(const std::shared_ptr<const MediaFram
 // ---- Posting
 
 void VideoViewController::notifySelectedNetworkClient(const LiveClientPort* client, int64_t camera, int state,
-                                                      const std::string& key, std::any object) {
+                                                      std::optional<DateTime> frameTime) {
   int64_t selected = view_.selectedPlane();
   if (!isPlane(selected)) return;
   auto item = table_->itemByPlane(selected);
   if (!item || item->networkClient.get() != client) return;
   if (camera >= 0 && item->camera != camera) return;
-  postState(state, key, std::move(object));
-}
-
-void VideoViewController::postState(int state, const std::string& key, std::any object) {
-  UserInfo info{{VideoViewControllerNetworkClientStateKey, state}};
-  if (!key.empty() && object.has_value()) info[key] = std::move(object);
-  NotificationCenter::defaultCenter().post(VideoViewControllerSelectedNetworkClientStateChangedNotification, this,
-                                           std::move(info));
-}
-
-void VideoViewController::postPlane(const std::string& name, int64_t plane) {
-  NotificationCenter::defaultCenter().post(name, this, UserInfo{{VideoViewControllerPlaneKey, plane}});
+  emit selectedNetworkClientStateChanged(state, frameTime);
 }
 
 }  // namespace zelvo

@@ -25,6 +25,7 @@
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,18 +44,6 @@
 namespace zelvo {
 
 class HopCancellation;
-
-// Posted with the controller as object: VideoViewControllerNetworkClientStateKey (int,
-// a VideoViewControllerNetworkClientState), and for state 9 VideoViewControllerVideoFrameTimeKey
-// (DateTime, the shown frame's time).
-inline const std::string VideoViewControllerSelectedNetworkClientStateChangedNotification =
-    "VideoViewControllerSelectedNetworkClientStateChangedNotification";
-// VideoViewControllerPlaneKey (int64_t).
-inline const std::string VideoViewControllerPlaneBoundNotification = "VideoViewControllerPlaneBoundNotification";
-inline const std::string VideoViewControllerPlaneUnboundNotification = "VideoViewControllerPlaneUnboundNotification";
-inline const std::string VideoViewControllerNetworkClientStateKey = "VideoViewControllerNetworkClientStateKey";
-inline const std::string VideoViewControllerVideoFrameTimeKey = "VideoViewControllerVideoFrameTimeKey";
-inline const std::string VideoViewControllerPlaneKey = "VideoViewControllerPlaneKey";
 
 enum VideoViewControllerNetworkClientState : int {
   VideoViewControllerNetworkClientStateBound = 0,
@@ -186,6 +175,13 @@ class VideoViewController : public QObject,
   // Clients observed now (on the wall, or leaving it and not yet disconnected).
   size_t observedClientCount() const { return records_.size(); }
 
+ signals:
+  // The selected plane's client changed (a VideoViewControllerNetworkClientState); for
+  // VideoFrameShown, the time of the frame shown.
+  void selectedNetworkClientStateChanged(int state, std::optional<DateTime> frameTime);
+  void planeBound(int64_t plane);
+  void planeUnbound(int64_t plane);
+
  private:
   struct ClientRecord;
   struct PictureRoutes;
@@ -240,9 +236,7 @@ class VideoViewController : public QObject,
   bool isPlane(int64_t plane) const;
 
   void notifySelectedNetworkClient(const LiveClientPort* client, int64_t camera, int state,
-                                   const std::string& key = {}, std::any object = {});
-  void postState(int state, const std::string& key = {}, std::any object = {});
-  void postPlane(const std::string& name, int64_t plane);
+                                   std::optional<DateTime> frameTime = std::nullopt);
 
   VideoViewPort& view_;
   Collaborators collaborators_;

@@ -5,8 +5,9 @@
 
 namespace zelvo {
 
-const void* VideoViewControllerPanelWall::controllerNotificationObject() const {
-  return static_cast<const void*>(&controller_);
+VideoViewControllerPanelWall::VideoViewControllerPanelWall(VideoViewController& controller) : controller_(controller) {
+  connect(&controller, &VideoViewController::selectedNetworkClientStateChanged, this,
+          &PanelWallPort::selectedNetworkClientStateChanged);
 }
 
 const void* VideoViewControllerPanelWall::viewNotificationObject() const {

@@ -10,11 +10,11 @@ namespace zelvo {
 class VideoViewController;
 
 class VideoViewControllerPanelWall : public PanelWallPort {
+  Q_OBJECT
  public:
-  // The controller must outlive this.
-  explicit VideoViewControllerPanelWall(VideoViewController& controller) : controller_(controller) {}
+  // The controller must outlive this. Passes on the controller's state changes.
+  explicit VideoViewControllerPanelWall(VideoViewController& controller);
 
-  const void* controllerNotificationObject() const override;
   const void* viewNotificationObject() const override;
   std::shared_ptr<PanelClientPort> networkClientForSelectedPlane() const override;
   std::shared_ptr<SiteInfo> siteInfoForSelectedPlane() const override;

@@ -77,8 +77,14 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
 
   MainWindowComponents components = options_.components;
   components.preferences = preferenceController_.get();
-  components.preferenceNotificationObject = static_cast<const void*>(preferenceController_.get());
   mainWindow_ = std::make_unique<MainWindowController>(std::move(components));
+  MainWindowController* window = mainWindow_.get();
+  connect(preferenceController_.get(), &PreferenceController::sequenceIntervalChanged, window,
+          [window](const PropertyListValue& interval) { window->sequenceDurationChanged(interval.toVariant().toInt()); });
+  connect(preferenceController_.get(), &PreferenceController::autoReconnectChanged, window,
+          &MainWindowController::autoReconnectPreferenceChanged);
+  connect(preferenceController_.get(), &PreferenceController::aspectRatioChanged, window,
+          &MainWindowController::keepAspectRatioPreferenceChanged);
   mainWindow_->setTerminationCheck([this] { return applicationShouldTerminate(); });
   connect(mainWindow_.get(), &MainWindowController::preferencesRequested, this, &ZelvoAppDelegate::showPreference);
   connect(mainWindow_.get(), &MainWindowController::quitRequested, this, [this] {

@@ -63,7 +63,7 @@
 #include "ViewControllers/SitePanel/LogView.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
-#include "ViewControllers/Controls/TimerFactory.h"
+#include "Foundation/TimerFactory.h"
 #include "ViewControllers/VideoView.h"
 #include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/WallDecoderProbe.h"

@@ -34,8 +34,8 @@ function(zelvo_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZELVO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON
-                        AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/Resources/forms)
+  # Each form sits beside the controller that includes it, where AUTOUIC looks first.
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
 endfunction()
 
 # zelvo_test_list(<variable>)
@@ -94,9 +94,17 @@ function(zelvo_tests folder)
     # every file of an executable, or the linker keeps whichever copy it meets first.
     # Mouse events then take the window system's path, so modal blocking applies.
     target_compile_definitions(${target} PRIVATE QTEST_QPA_MOUSE_HANDLING)
-    # Tests compile the interface forms themselves to check their outlets and tags.
+    # Tests compile the interface forms themselves to check them: every folder that holds
+    # a form (beside its controller) is searched.
+    file(GLOB_RECURSE forms CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ViewControllers/*.ui)
+    set(form_folders "")
+    foreach(form ${forms})
+      get_filename_component(form_folder ${form} DIRECTORY)
+      list(APPEND form_folders ${form_folder})
+    endforeach()
+    list(REMOVE_DUPLICATES form_folders)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON
-                          AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/Resources/forms)
+                          AUTOUIC_SEARCH_PATHS "${form_folders}")
     set(properties LABELS ${kind} TIMEOUT 300)
     # Integration tests that share one real peer (the audio server's one sink)
     # must not run at the same time as each other.

@@ -16,12 +16,6 @@ namespace zelvo {
 
 namespace {
 
-// The two keys' values of PreferenceAutoReconnectNotification.
-UserInfo reconnectionInfo(const PropertyListValue& flag, const PropertyListValue& interval) {
-  return {{PreferenceAutoReconnectFlagKey.toStdString(), flag.toVariant()},
-          {PreferenceAutoReconnectIntervalKey.toStdString(), interval.toVariant()}};
-}
-
 PropertyListValue stateValue(const QCheckBox* checkBox) {
   return PropertyListValue::integer(GeneralView::checkBoxState(checkBox));
 }
@@ -101,27 +95,8 @@ void PreferenceController::closeEvent(QCloseEvent* event) {
 }
 
 void PreferenceController::saveValue(const PropertyListValue& value, const QString& key) {
-  // A failure is logged by the file; the notification still tells what the operator chose.
+  // A failure is logged by the file; the change is still announced as the operator chose it.
   preferences_.saveValue(value, key);
-}
-
-void PreferenceController::saveValue(const PropertyListValue& value, const QString& key,
-                                     const std::string& notificationName) {
-  saveValue(value, key);
-  pushNotificationName(notificationName, value, key);
-}
-
-void PreferenceController::saveUserInfo(const UserInfo& userInfo, const std::string& notificationName) {
-  pushNotificationName(notificationName, userInfo);
-}
-
-void PreferenceController::pushNotificationName(const std::string& name, const PropertyListValue& changedValue,
-                                                const QString& key) {
-  pushNotificationName(name, UserInfo{{key.toStdString(), changedValue.toVariant()}});
-}
-
-void PreferenceController::pushNotificationName(const std::string& name, const UserInfo& userInfo) {
-  NotificationCenter::defaultCenter().post(name, static_cast<const void*>(this), userInfo);
 }
 
 std::optional<PropertyListValue> PreferenceController::valueFromString(const QString& text) {
@@ -166,14 +141,16 @@ PropertyListValue PreferenceController::validatedText(const QString& text, const
 
 void PreferenceController::setSequenceDuration() {
   const auto value = validatedText(generalView()->sequenceIntervalField()->text(), PreferenceSequenceIntervalKey);
-  saveValue(value, PreferenceSequenceIntervalKey, PreferenceSequenceNotification);
+  saveValue(value, PreferenceSequenceIntervalKey);
+  emit sequenceIntervalChanged(value);
 }
 
 void PreferenceController::handleSequenceInterval() {
   GeneralView* view = generalView();
   const auto value = validatedText(view->sequenceIntervalStepper()->text(), PreferenceSequenceIntervalKey);
   view->sequenceIntervalField()->setStoredText(QString::number(view->sequenceIntervalStepper()->value()));
-  saveValue(value, PreferenceSequenceIntervalKey, PreferenceSequenceNotification);
+  saveValue(value, PreferenceSequenceIntervalKey);
+  emit sequenceIntervalChanged(value);
 }
 
 void PreferenceController::setAutoReconnect() {
@@ -184,7 +161,7 @@ void PreferenceController::setAutoReconnect() {
   const std::optional<PropertyListValue> interval = valueFromString(view->autoReconnectIntervalField()->text());
   if (!interval) return;
   saveValue(flag, PreferenceAutoReconnectFlagKey);
-  saveUserInfo(reconnectionInfo(flag, *interval), PreferenceAutoReconnectNotification);
+  emit autoReconnectChanged(flag, *interval);
 }
 
 void PreferenceController::setAutoReconnectInterval() {
@@ -192,7 +169,7 @@ void PreferenceController::setAutoReconnectInterval() {
   const auto interval = validatedText(view->autoReconnectIntervalField()->text(), PreferenceAutoReconnectIntervalKey);
   const PropertyListValue flag = stateValue(view->autoReconnectCheckBox());
   saveValue(interval, PreferenceAutoReconnectIntervalKey);
-  saveUserInfo(reconnectionInfo(flag, interval), PreferenceAutoReconnectNotification);
+  emit autoReconnectChanged(flag, interval);
 }
 
 void PreferenceController::handleAutoReconnectInterval() {
@@ -201,12 +178,13 @@ void PreferenceController::handleAutoReconnectInterval() {
   view->autoReconnectIntervalField()->setStoredText(QString::number(view->autoReconnectIntervalStepper()->value()));
   const PropertyListValue flag = stateValue(view->autoReconnectCheckBox());
   saveValue(interval, PreferenceAutoReconnectIntervalKey);
-  saveUserInfo(reconnectionInfo(flag, interval), PreferenceAutoReconnectNotification);
+  emit autoReconnectChanged(flag, interval);
 }
 
 void PreferenceController::setAspectRatio() {
-  saveValue(stateValue(generalView()->aspectRatioCheckBox()), PreferenceAspectRatioKey,
-            PreferenceAspectRatioNotification);
+  const PropertyListValue aspect = stateValue(generalView()->aspectRatioCheckBox());
+  saveValue(aspect, PreferenceAspectRatioKey);
+  emit aspectRatioChanged(aspect);
 }
 
 void PreferenceController::saveSetups() {
@@ -216,11 +194,13 @@ void PreferenceController::saveSetups() {
   const auto interval = validatedText(view->autoReconnectIntervalField()->text(), PreferenceAutoReconnectIntervalKey);
   const auto sequence = validatedText(view->sequenceDuration(), PreferenceSequenceIntervalKey);
 
-  saveValue(aspect, PreferenceAspectRatioKey, PreferenceAspectRatioNotification);
+  saveValue(aspect, PreferenceAspectRatioKey);
+  emit aspectRatioChanged(aspect);
   saveValue(flag, PreferenceAutoReconnectFlagKey);
   saveValue(interval, PreferenceAutoReconnectIntervalKey);
-  saveUserInfo(reconnectionInfo(flag, interval), PreferenceAutoReconnectNotification);
-  saveValue(sequence, PreferenceSequenceIntervalKey, PreferenceSequenceNotification);
+  emit autoReconnectChanged(flag, interval);
+  saveValue(sequence, PreferenceSequenceIntervalKey);
+  emit sequenceIntervalChanged(sequence);
 }
 
 }  // namespace zelvo

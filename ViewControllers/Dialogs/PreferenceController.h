@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Dialogs/PreferenceFile.h"
 #include "ViewControllers/Store/PropertyList.h"
 #include "ViewControllers/Wall/VideoViewPreferences.h"
@@ -24,15 +23,6 @@ class PreferenceController;
 namespace zelvo {
 
 class GeneralView;
-
-// Posted on the main thread with the controller as the object (as a const void* of the
-// PreferenceController*). The user info is keyed by the preference keys
-// (PreferenceFile.h), each value a QVariant as preferenceValueForKey gives it: the
-// sequence interval; the reconnection flag and interval; the aspect-ratio flag.
-// Observers that act on a change read the values back through the typed readers.
-inline const std::string PreferenceSequenceNotification = "PreferenceSequenceNotification";
-inline const std::string PreferenceAutoReconnectNotification = "PreferenceAutoReconnectNotification";
-inline const std::string PreferenceAspectRatioNotification = "PreferenceAspectRatioNotification";
 
 class PreferenceController : public QMainWindow, public VideoViewPreferences {
   Q_OBJECT
@@ -58,10 +48,6 @@ class PreferenceController : public QMainWindow, public VideoViewPreferences {
   void setPreferView(GeneralView* view);
 
   void saveValue(const PropertyListValue& value, const QString& key);
-  void saveValue(const PropertyListValue& value, const QString& key, const std::string& notificationName);
-  void saveUserInfo(const UserInfo& userInfo, const std::string& notificationName);
-  void pushNotificationName(const std::string& name, const PropertyListValue& changedValue, const QString& key);
-  void pushNotificationName(const std::string& name, const UserInfo& userInfo);
 
   // The number a decimal text holds (an integer when it is whole), none for any other text.
   static std::optional<PropertyListValue> valueFromString(const QString& text);
@@ -81,6 +67,14 @@ class PreferenceController : public QMainWindow, public VideoViewPreferences {
   void saveSetups();
 
   void setVisible(bool visible) override;
+
+ signals:
+  // A change as the operator made it, after it was saved: each value as the property
+  // list holds it under its key (PreferenceKeys.h). Readers that act on a change read
+  // the values back through the typed readers.
+  void sequenceIntervalChanged(const PropertyListValue& interval);
+  void autoReconnectChanged(const PropertyListValue& flag, const PropertyListValue& interval);
+  void aspectRatioChanged(const PropertyListValue& aspectRatio);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

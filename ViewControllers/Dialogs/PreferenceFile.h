@@ -8,15 +8,10 @@
 #include <QString>
 #include <optional>
 
+#include "ViewControllers/Store/PreferenceKeys.h"
 #include "ViewControllers/Store/PropertyList.h"
-#include "ViewControllers/Wall/VideoViewPreferences.h"  // PreferenceAspectRatioKey
-#include "ViewControllers/Wall/WallControllerPorts.h"   // PreferenceAutoReconnectFlagKey, ...IntervalKey
 
 namespace zelvo {
-
-// The keys of the property list, also the user-info keys of the preference
-// notifications: this one, and the three that the wall's readers define.
-inline const QString PreferenceSequenceIntervalKey = QStringLiteral("Preference Sequence Interval");
 
 class PreferenceFile {
  public:

@@ -10,6 +10,7 @@
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
 #include "Resources/Resources.h"
+#include "ViewControllers/SitePanel/SitePanelPorts.h"
 
 namespace zelvo {
 
@@ -80,8 +81,7 @@ void MainWindowPanes::adjustView(QWidget* view, int controlTag) {
     }
     if (view->width() <= PanelReferenceWidth && !view->isHidden()) {
       if (QWidget* selector = outlets_.rightPanelSelector) selector->move(static_cast<int>(SelectorX), selector->y());
-      const QAbstractButton* tab = outlets_.panelMatrix ? outlets_.panelMatrix->checkedButton() : nullptr;
-      if (tab && tab->property("tag").toInt() == 1) {
+      if (outlets_.panelMatrix && outlets_.panelMatrix->checkedId() == SitePanelControlPage) {
         if (QWidget* ptz = outlets_.ptzCustomView ? outlets_.ptzCustomView() : nullptr)
           ptz->move(static_cast<int>(PTZViewX), ptz->y());
       }

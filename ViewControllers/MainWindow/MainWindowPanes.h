@@ -43,7 +43,7 @@ class MainWindowPanes : public QObject, public SplitViewDelegate {
     QAbstractButton* treeSegment = nullptr;   // segment 0 of selectViewSegmentedControl
     QAbstractButton* panelSegment = nullptr;  // segment 1
     QWidget* rightPanelSelector = nullptr;
-    // The panel's tab group; its checked button's "tag" is the selected tab.
+    // The panel's tab group; its checked button's id is the selected tab.
     QButtonGroup* panelMatrix = nullptr;
     // Looked up when needed: the PTZ view belongs to the site panel, which may build it later.
     std::function<QWidget*()> ptzCustomView;
@@ -62,9 +62,6 @@ class MainWindowPanes : public QObject, public SplitViewDelegate {
   double constrainMinCoordinate(ThreePaneSplitView& view, double proposed, int divider) override;
   double constrainMaxCoordinate(ThreePaneSplitView& view, double proposed, int divider) override;
   void resizeSubviewsWithOldSize(ThreePaneSplitView& view, QSize oldSize) override;
-  bool canCollapseSubview(int) const { return false; }
-  bool shouldHideDividerAtIndex(int) const { return false; }
-  bool shouldAdjustSizeOfSubview(int) const { return false; }
 
   // The pane toggle's action: the segment that was clicked (its new state is its check).
   void resizeSplitView(QAbstractButton* segment);

@@ -30,9 +30,6 @@ PresetItem presetItem(const QAction* action) {
   return data.size() == 2 ? PresetItem{data[0].toInt(), data[1].toString()} : PresetItem{-1, QString()};
 }
 
-constexpr const char* PTZButtonNames[12] = {"upButton",     "leftUpButton",  "leftButton",    "leftDownButton",
-                                            "downButton",   "rightUpButton", "rightButton",   "rightDownButton",
-                                            "zoomInButton", "zoomOutButton", "focusInButton", "focusOutButton"};
 
 }  // namespace
 

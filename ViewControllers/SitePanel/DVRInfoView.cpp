@@ -125,16 +125,13 @@ void DVRInfoView::awakeFromNib() {
   address_ = field(QStringLiteral("address"));
   siteInfo_ = field(QStringLiteral("siteInfo"));
   userInfo_ = field(QStringLiteral("userInfo"));
-  for (int n = 1; n <= FieldCount; ++n) {
-    if (QLabel* label = field(QStringLiteral("cameraText%1").arg(n))) cameraTextArray_.push_back(label);
-    if (auto* button = findChild<QAbstractButton*>(QStringLiteral("alarm%1").arg(n))) {
+  for (int row = 0; row < FieldCount; ++row) {
+    if (QLabel* label = field(cameraTextName(row))) cameraTextArray_.push_back(label);
+    if (auto* button = findChild<QAbstractButton*>(alarmButtonName(row))) {
       button->setCheckable(true);
       alarmButtonArray_.push_back(button);
       alarmButtonDesignX_.push_back(button->x());
-      connect(button, &QAbstractButton::clicked, this, [this, button](bool on) {
-        const QVariant tag = button->property("tag");
-        if (tag.isValid()) emit changeAlarmState(tag.toInt(), on);
-      });
+      connect(button, &QAbstractButton::clicked, this, [this, row](bool on) { emit changeAlarmState(row, on); });
     }
   }
   resizeView();
@@ -209,15 +206,18 @@ QString DVRInfoView::stringByCameraInfo(const CameraInfo* info, int /*selectedCa
   return QString();
 }
 
+QString DVRInfoView::cameraTextName(int row) { return QStringLiteral("cameraText%1").arg(row + 1); }
+QString DVRInfoView::alarmButtonName(int channel) { return QStringLiteral("alarm%1").arg(channel + 1); }
+
 QLabel* DVRInfoView::textFieldForTag(int tag) const {
   for (QLabel* field : cameraTextArray_)
-    if (field->property("tag").isValid() && field->property("tag").toInt() == tag) return field;
+    if (field->objectName() == cameraTextName(tag)) return field;
   return nullptr;
 }
 
 QAbstractButton* DVRInfoView::alarmButtonForTag(int tag) const {
   for (QAbstractButton* button : alarmButtonArray_)
-    if (button->property("tag").isValid() && button->property("tag").toInt() == tag) return button;
+    if (button->objectName() == alarmButtonName(tag)) return button;
   return nullptr;
 }
 
@@ -236,8 +236,9 @@ void DVRInfoView::updateCameraText() {
 }
 
 void DVRInfoView::enableAlarmButton(bool flag) {
-  for (QAbstractButton* button : alarmButtonArray_) {
-    const int tag = button->property("tag").toInt();
+  for (int tag = 0; tag < FieldCount; ++tag) {
+    QAbstractButton* button = alarmButtonForTag(tag);
+    if (!button) continue;
     if (tag >= alarmCount_) {
       button->hide();
       button->setChecked(false);

@@ -76,6 +76,10 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   // The camera's title for a normal, inactive or video-loss camera, else "" (also with no record).
   static QString stringByCameraInfo(const CameraInfo* info, int selectedCamera);
 
+  // Row n of the page (from 0) is camera n's title, "cameraText<n + 1>", and alarm output
+  // n's toggle, "alarm<n + 1>".
+  static QString cameraTextName(int row);
+  static QString alarmButtonName(int channel);
   QLabel* textFieldForTag(int tag) const;
   QAbstractButton* alarmButtonForTag(int tag) const;
 
@@ -83,8 +87,6 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   int32_t sensorCount() const { return sensorCount_; }
   int32_t alarmCount() const { return alarmCount_; }
   const std::vector<CameraInfo>& cameraInfo() const { return cameraInfo_; }
-  BitMask32 motionMask() const { return motionMask_; }
-  BitMask32 sensorMask() const { return sensorMask_; }
   const std::optional<std::vector<AlarmCommand>>& alarmInfo() const { return alarmInfo_; }
   const std::vector<QLabel*>& cameraTextArray() const { return cameraTextArray_; }
   const std::vector<QAbstractButton*>& alarmButtonArray() const { return alarmButtonArray_; }

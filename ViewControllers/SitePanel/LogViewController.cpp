@@ -75,7 +75,6 @@ void LogViewController::loadView(QTableView* table, QAbstractButton* clearButton
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setShowGrid(false);
-    table_->setProperty("columnIdentifier", QString::fromLatin1(ColumnIdentifier));
     table_->horizontalHeader()->hide();
     // The column is the page's width; the rows grow instead (see fitRowHeights).
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -158,7 +157,6 @@ void LogViewController::addLogItem(const QString& title, const QString& subtitle
   fitRowHeight(0);
   validateClearButton();
   emit logUpdated();
-  NotificationCenter::defaultCenter().post(LogViewUpdatedNotification, this);
 }
 
 bool LogViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -194,7 +192,6 @@ void LogViewController::clearAllItem() {
   model_->clear();
   if (clearButton_) clearButton_->setEnabled(false);
   emit logCleared();
-  NotificationCenter::defaultCenter().post(LogViewClearedNotification, this);
 }
 
 QImage LogViewController::image(const QString& name) {

@@ -36,16 +36,10 @@ class LogModel;
 class LogView;
 class SystemEventInfo;
 
-// Posted on the default centre with the controller as the object and no user info.
-inline const std::string LogViewUpdatedNotification = "LogViewUpdatedNotification";
-inline const std::string LogViewClearedNotification = "LogViewClearedNotification";
-
 class LogViewController : public QObject {
   Q_OBJECT
  public:
   static constexpr int RowHeight = 36;
-  // The identifier of the table's one column.
-  static inline const char* const ColumnIdentifier = "CustomLogTableCell";
 
   explicit LogViewController(QObject* parent = nullptr);
   ~LogViewController() override;
@@ -82,6 +76,7 @@ class LogViewController : public QObject {
   void clearAllItem();
 
  signals:
+  // A row came; the rows were cleared.
   void logUpdated();
   void logCleared();
 

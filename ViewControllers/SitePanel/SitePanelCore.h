@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "ViewControllers/SitePanel/SitePanelPorts.h"
-#include "ViewControllers/Controls/TimerFactory.h"
+#include "Foundation/TimerFactory.h"
 
 namespace zelvo {
 

@@ -4,6 +4,7 @@
 // the selected plane, the two panel pages the panel controller drives, and the preset
 // label sheet. Main thread only.
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -13,11 +14,15 @@
 #include <vector>
 
 #include "Network/BitMask32.h"
+#include "Network/DateTime.h"
 #include "Network/Live/AlarmCommand.h"
 #include "Network/Live/CameraInfo.h"
 #include "ViewControllers/Store/SiteInfo.h"
 
 namespace zelvo {
+
+// The site panel's pages, in the order of its tabs.
+enum SitePanelPage : int { SitePanelStatusPage = 0, SitePanelControlPage = 1, SitePanelEventLogPage = 2 };
 
 // One live recorder connection as the panel sees it. An implementation holds its
 // connection weakly: once the connection is gone, isGone() is true, the tables read
@@ -56,15 +61,14 @@ class PanelClientPort {
   virtual void sendAlarmOutChannel(int64_t channel, bool on) = 0;
 };
 
-// The wall's answers about its selected plane (the table at the moment of the call), and
-// the two commands the strip gives it.
-class PanelWallPort {
+// The wall's answers about its selected plane (the table at the moment of the call), the
+// two commands the strip gives it, and the change of the selected plane's client.
+class PanelWallPort : public QObject {
+  Q_OBJECT
  public:
-  virtual ~PanelWallPort() = default;
+  ~PanelWallPort() override = default;
 
-  // Objects of the notifications the panel and the strip observe: the wall controller's
-  // state changes and the view's selection changes.
-  virtual const void* controllerNotificationObject() const = 0;
+  // Object of the view's selection notification, which the panel and the strip observe.
   virtual const void* viewNotificationObject() const = 0;
 
   virtual std::shared_ptr<PanelClientPort> networkClientForSelectedPlane() const = 0;
@@ -81,6 +85,11 @@ class PanelWallPort {
   // Why the selected plane's recorder was cut for saying nothing ("Timed out: nothing
   // received from the recorder for 16 s"), until it connects again; none otherwise.
   virtual std::optional<std::string> timeOutForSelectedPlane() const { return std::nullopt; }
+
+ signals:
+  // The selected plane's client changed state (a VideoViewControllerNetworkClientState);
+  // for a frame shown, the frame's time.
+  void selectedNetworkClientStateChanged(int state, std::optional<DateTime> frameTime);
 };
 
 // The site-status page as the panel drives it.

@@ -100,8 +100,6 @@ class SiteTreeCore {
   void editFavoriteWhileSearching(const BaseNode& node, bool searching);
   void removeNodeWhileSearching(const BaseNode& node, bool searching);
   const NodeList& siteNodeArray() const { return siteNodeArray_; }
-  const NodeList& favoriteNodeArray() const { return favoriteNodeArray_; }
-  const NodeList& autoDetectNodeArray() const { return autoDetectNodeArray_; }
 
   // --- what discovery changes ---
   // A discovered recorder joins AUTO DETECT (and, while a filter is active, the saved list).

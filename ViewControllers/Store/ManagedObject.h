@@ -42,7 +42,6 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   bool isInserted() const;
   // Deleted from the context: fetches and URI look-ups no longer find it; the next save
   // removes its row.
-  bool isDeleted() const { return deleted_; }
 
   QVariant value(QStringView attribute) const;
   void setValue(QStringView attribute, const QVariant& value);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "ViewControllers/Controls/TimerFactory.h"
+#include "Foundation/TimerFactory.h"
 
 namespace zelvo {
 

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QVariant>
 
-namespace zelvo {
+#include "ViewControllers/Store/PreferenceKeys.h"
 
-inline const QString PreferenceAspectRatioKey = QStringLiteral("Preference Aspect Ratio");
+namespace zelvo {
 
 class VideoViewPreferences {
  public:

@@ -28,9 +28,7 @@ class WallMainWindowPort {
   virtual std::shared_ptr<SiteInfo> siteInfoForConnection(const std::shared_ptr<SiteInfo>& target) { return target; }
 };
 
-inline const QString PreferenceAutoReconnectFlagKey = QStringLiteral("Preference Auto Reconnect Flag");
-inline const QString PreferenceAutoReconnectIntervalKey = QStringLiteral("Preference Auto Reconnect Interval");
-// The same store the view reads ("Preference Aspect Ratio" is defined with it).
+// The same store the view reads.
 using WallPreferencesPort = VideoViewPreferences;
 
 }  // namespace zelvo

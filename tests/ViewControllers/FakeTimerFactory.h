@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "ViewControllers/Controls/TimerFactory.h"
+#include "Foundation/TimerFactory.h"
 
 namespace zelvo::test {
 

@@ -1,6 +1,6 @@
 // The compiled interface forms of the main window, the site panel, the toolbar information strip and the
 // remote-setup window: every outlet is there under its name, in the view that owns it,
-// with its tag and the handler it is wired to, the main window's custom views are made by
+// with its tag (from its controller's table) and the handler it is wired to, the main window's custom views are made by
 // its form as their own classes, and the pieces the views draw around them line up with
 // the drawing offsets fixed for a 213 x 519 panel.
 #include <gtest/gtest.h>
@@ -23,13 +23,18 @@
 #include <QToolButton>
 #include <QWidget>
 #include <QXmlStreamReader>
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Resources/Resources.h"
+#include "ViewControllers/MainWindowController.h"
+#include "ViewControllers/SitePanel/ControlView.h"
+#include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/SitePanelController.h"
 #include "ui_MainWindowController.h"
 #include "ui_RemoteSetupWindowController.h"
@@ -46,8 +51,19 @@ struct Outlet {
   int tag = -1;                  // -1: no tag
   const char* action = nullptr;  // the command it stands for (wired in code)
   int segment = -1;              // -1: not a segment
-  const char* outlet = nullptr;  // the name its view knows it by, when the object's differs
 };
+
+// The tag its controller's table gives an object; -1 when the table does not name it.
+using TagTable = std::function<int(const QObject&)>;
+
+template <size_t N>
+TagTable tableOfNames(const std::array<const char*, N>& names) {
+  return [names](const QObject& object) {
+    for (size_t tag = 0; tag < N; ++tag)
+      if (object.objectName() == QLatin1String(names[tag])) return static_cast<int>(tag);
+    return -1;
+  };
+}
 
 QObject* ancestorNamed(const QObject* object, const char* name) {
   for (QObject* parent = object->parent(); parent; parent = parent->parent())
@@ -55,7 +71,7 @@ QObject* ancestorNamed(const QObject* object, const char* name) {
   return nullptr;
 }
 
-void expectOutlets(const QObject& form, const std::vector<Outlet>& outlets) {
+void expectOutlets(const QObject& form, const std::vector<Outlet>& outlets, const TagTable& tagOf = nullptr) {
   for (const Outlet& expected : outlets) {
     SCOPED_TRACE(expected.name);
     const QList<QObject*> found = form.findChildren<QObject*>(QString::fromStdString(expected.name));
@@ -65,12 +81,13 @@ void expectOutlets(const QObject& form, const std::vector<Outlet>& outlets) {
     if (expected.within) {
       EXPECT_NE(ancestorNamed(object, expected.within), nullptr) << "not inside " << expected.within;
     }
-    const QVariant tag = object->property("tag");
+    // What a control stands for is in its controller's code, not in the form.
+    EXPECT_FALSE(object->property("tag").isValid()) << "a tag in the form";
     if (expected.tag >= 0) {
-      ASSERT_TRUE(tag.isValid()) << "no tag";
-      EXPECT_EQ(tag.toInt(), expected.tag);
-    } else {
-      EXPECT_FALSE(tag.isValid()) << "unexpected tag " << tag.toInt();
+      ASSERT_TRUE(tagOf) << "no tag";
+      EXPECT_EQ(tagOf(*object), expected.tag);
+    } else if (tagOf) {
+      EXPECT_EQ(tagOf(*object), -1) << "unexpected tag";
     }
     // The handler is connected by type in the controller's code; a name in the form
     // would be a wiring that nothing checks.
@@ -81,12 +98,8 @@ void expectOutlets(const QObject& form, const std::vector<Outlet>& outlets) {
     } else {
       EXPECT_FALSE(segment.isValid());
     }
-    const QVariant outlet = object->property("outlet");
-    if (expected.outlet) {
-      EXPECT_EQ(outlet.toString().toStdString(), expected.outlet);
-    } else {
-      EXPECT_FALSE(outlet.isValid());
-    }
+    // Names for tests only would be read by nothing else.
+    EXPECT_FALSE(object->property("outlet").isValid());
   }
 }
 
@@ -216,7 +229,7 @@ CustomView readCustomViews(const QString& path) {
 }
 
 TEST_F(MainWindowForm, MakesTheCustomViewsAsTheirOwnClasses) {
-  const CustomView form = readCustomViews(QStringLiteral(ZELVO_SOURCE_ROOT "Resources/forms/MainWindowController.ui"));
+  const CustomView form = readCustomViews(QStringLiteral(ZELVO_SOURCE_ROOT "ViewControllers/MainWindowController.ui"));
   const struct {
     const char* name;
     QWidget* made;
@@ -264,7 +277,7 @@ TEST_F(MainWindowForm, MenusSendTheWindowsCommands) {
   for (int n = 1; n <= 8; ++n)
     layouts.push_back({"actionLayout" + std::to_string(n) + "x" + std::to_string(n), "QAction", "layoutActionGroup",
                        n - 1, "handleLayoutMenu:"});
-  expectOutlets(window_, layouts);
+  expectOutlets(window_, layouts, tableOfNames(MainWindowController::LayoutActionNames));
   // Every menu item is on a menu.
   for (QAction* action : window_.findChildren<QAction*>()) {
     if (action->objectName().isEmpty() || action->isSeparator()) continue;
@@ -278,7 +291,8 @@ TEST_F(MainWindowForm, LayoutItemsAreOneExclusiveChoiceSharedByPopupAndMenu) {
   const QList<QAction*> items = group->actions();
   ASSERT_EQ(items.size(), 8);
   for (int layout = 0; layout < 8; ++layout) {
-    EXPECT_EQ(items[layout]->property("tag").toInt(), layout);
+    EXPECT_EQ(items[layout]->objectName(),
+              QLatin1String(MainWindowController::LayoutActionNames[static_cast<size_t>(layout)]));
     EXPECT_EQ(items[layout]->text(), QStringLiteral("%1 x %1").arg(layout + 1));
     EXPECT_TRUE(items[layout]->isCheckable());
   }
@@ -287,7 +301,7 @@ TEST_F(MainWindowForm, LayoutItemsAreOneExclusiveChoiceSharedByPopupAndMenu) {
   EXPECT_EQ(ui_.layoutPopupButton->popupMode(), QToolButton::InstantPopup);
   // The wall starts in layout 3 (4 x 4).
   ASSERT_NE(group->checkedAction(), nullptr);
-  EXPECT_EQ(group->checkedAction()->property("tag").toInt(), 3);
+  EXPECT_EQ(group->checkedAction()->objectName(), QLatin1String(MainWindowController::LayoutActionNames[3]));
 }
 
 TEST_F(MainWindowForm, ToolbarHoldsTheFourItemViewsInOrder) {
@@ -384,6 +398,12 @@ TEST_F(SitePanelForm, HoldsTheMainWindowsControlsOnTheControlPage) {
 }
 
 TEST_F(SitePanelForm, HoldsTheSitePanelsPagesAndTabs) {
+  // The tabs' ids are given by the panel's controller.
+  SitePanelController controller;
+  const TagTable tabId = [&](const QObject& object) {
+    const auto* tab = controller.findChild<QAbstractButton*>(object.objectName());
+    return tab ? controller.panelMatrix()->id(const_cast<QAbstractButton*>(tab)) : -1;
+  };
   expectOutlets(panel_, {
                              {"tabView", "QStackedWidget", "SitePanelController"},
                              {"dvrView", "QWidget", "tabView"},
@@ -393,7 +413,8 @@ TEST_F(SitePanelForm, HoldsTheSitePanelsPagesAndTabs) {
                              {"statusTabButton", "QToolButton", "rightPanelSelector", 0, "selectPanelView:"},
                              {"controlTabButton", "QToolButton", "rightPanelSelector", 1, "selectPanelView:"},
                              {"logTabButton", "QToolButton", "rightPanelSelector", 2, "selectPanelView:"},
-                         });
+                         },
+                tabId);
   // A tab's tag is the index of its page: 0 status, 1 PTZ and colour, 2 the event log.
   ASSERT_EQ(ui_.tabView->count(), 3);
   EXPECT_EQ(ui_.tabView->widget(0), ui_.dvrView);
@@ -421,7 +442,12 @@ TEST_F(SitePanelForm, HoldsTheSiteStatusViewsOutlets) {
     outlets.push_back({"cameraText" + n, "QLabel", "dvrView", i});
     outlets.push_back({"alarm" + n, "QPushButton", "dvrView", i, "changeAlarmState:"});
   }
-  expectOutlets(panel_, outlets);
+  expectOutlets(panel_, outlets, [](const QObject& object) {
+    for (int row = 0; row < DVRInfoView::FieldCount; ++row)
+      if (object.objectName() == DVRInfoView::cameraTextName(row) || object.objectName() == DVRInfoView::alarmButtonName(row))
+        return row;
+    return -1;
+  });
   for (int i = 1; i <= 16; ++i) {
     SCOPED_TRACE(i);
     const QAbstractButton* alarm = child<QAbstractButton>(panel_, ("alarm" + std::to_string(i)).c_str());
@@ -432,10 +458,9 @@ TEST_F(SitePanelForm, HoldsTheSiteStatusViewsOutlets) {
 
 TEST_F(SitePanelForm, HoldsTheControlViewsOutlets) {
   expectOutlets(panel_, {
-                             // The first three share their names with the status view's fields.
-                             {"controlSiteName", "QLabel", "controlView", -1, nullptr, -1, "siteName"},
-                             {"controlAddress", "QLabel", "controlView", -1, nullptr, -1, "address"},
-                             {"controlSiteInfo", "QLabel", "controlView", -1, nullptr, -1, "siteInfo"},
+                             {"controlSiteName", "QLabel", "controlView"},
+                             {"controlAddress", "QLabel", "controlView"},
+                             {"controlSiteInfo", "QLabel", "controlView"},
                              {"cameraTitle", "QLabel", "controlView"},
                              {"leftButton", "QToolButton", "ptzCustomView", 2, "handlePTZCommand:"},
                              {"rightButton", "QToolButton", "ptzCustomView", 6, "handlePTZCommand:"},
@@ -451,7 +476,8 @@ TEST_F(SitePanelForm, HoldsTheControlViewsOutlets) {
                              {"focusOutButton", "QToolButton", "ptzCustomView", 11, "handlePTZCommand:"},
                              {"setPresetButton", "QToolButton", "ptzCustomView", -1, "handleSetPreset:"},
                              {"movePresetButton", "QToolButton", "ptzCustomView", -1, "handleMoveToPreset:"},
-                         });
+                         },
+                tableOfNames(ControlView::PTZButtonNames));
   EXPECT_EQ(ui_.setPresetButton->popupMode(), QToolButton::InstantPopup);
   EXPECT_EQ(ui_.movePresetButton->popupMode(), QToolButton::InstantPopup);
 }
@@ -461,7 +487,7 @@ TEST_F(SitePanelForm, HoldsTheEventLogsOutlets) {
                              {"logTableView", "QTableView", "logView"},
                              {"clearButton", "QPushButton", "logView", -1, "clearAllItem:"},
                          });
-  EXPECT_EQ(ui_.logTableView->property("columnIdentifier").toString(), QStringLiteral("CustomLogTableCell"));
+  EXPECT_FALSE(ui_.logTableView->property("columnIdentifier").isValid());
   EXPECT_EQ(ui_.logTableView->selectionMode(), QAbstractItemView::NoSelection);  // rows are never selected
 }
 

@@ -204,14 +204,12 @@ TEST_F(MainWindowTest, TheSequenceTimerRunsWhileTheToggleIsOnAndFiresWhileAMenuI
   preferences_.values_[PreferenceSequenceIntervalKey] = 0;  // broken: the shortest tour instead
   open();
   QToolButton* sequence = window_->ui()->sequenceButton;
-  NotificationCenter::defaultCenter().post(PreferenceSequenceNotification, &preferences_,
-                                           {{PreferenceSequenceIntervalKey.toStdString(), std::any(QVariant(7))}});
+  window_->sequenceDurationChanged(7);
   EXPECT_EQ(window_->repeatingTimer(), nullptr) << "a new interval while off starts nothing";
   sequence->click();
   ASSERT_NE(window_->repeatingTimer(), nullptr);
   EXPECT_EQ(window_->repeatingTimer()->interval(), 5000);
-  NotificationCenter::defaultCenter().post(PreferenceSequenceNotification, &preferences_,
-                                           {{PreferenceSequenceIntervalKey.toStdString(), std::any(QVariant(9))}});
+  window_->sequenceDurationChanged(9);
   EXPECT_EQ(window_->repeatingTimer()->interval(), 9000);
 
   // A short interval for the test: the timer must fire inside the menu's own loop.

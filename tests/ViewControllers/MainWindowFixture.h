@@ -62,7 +62,6 @@ class MainWindowFixture : public ::testing::Test {
     parts.gain = [this] { return gain_; };
     parts.adjustGain = [this](float gain) { gain_ = gain; };
     parts.preferences = &preferences_;
-    parts.preferenceNotificationObject = &preferences_;
     parts.selectSitePanel = [this](int page) { panelPages_.push_back(page); };
     parts.resetToolbarInfo = [this] { ++toolbarResets_; };
     parts.showRemoteSetup = [this](QObject*, const std::shared_ptr<SiteInfo>& site) {

@@ -26,7 +26,7 @@
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
 #include "ViewControllers/SitePanelController.h"
-#include "ViewControllers/ToolbarInfoViewController.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/VideoView.h"
 #include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/VideoViewControllerPanelWall.h"
@@ -306,14 +306,12 @@ TEST_F(SitePanelWallTest, StripAfterLoginThenFrameTimesThenDisconnectedAndReconn
   // What the strip shows when each state arrives (observed after the strip's own observer).
   std::vector<std::pair<int, QString>> seen;
   std::optional<DateTime> lastFrame;
-  Observation watch(NotificationCenter::defaultCenter(),
-                    VideoViewControllerSelectedNetworkClientStateChangedNotification, controller_.get(),
-                    [&](const Notification& n) {
-                      const int state = *n.get<int>(VideoViewControllerNetworkClientStateKey);
-                      if (const DateTime* time = n.get<DateTime>(VideoViewControllerVideoFrameTimeKey))
-                        lastFrame = *time;
-                      seen.emplace_back(state, strip_->textContent()->text());
-                    });
+  QObject watch;
+  QObject::connect(wall_.get(), &PanelWallPort::selectedNetworkClientStateChanged, &watch,
+                   [&](int state, const std::optional<DateTime>& time) {
+                     if (time) lastFrame = *time;
+                     seen.emplace_back(state, strip_->textContent()->text());
+                   });
   drop(recorder.archive());
   ASSERT_TRUE(test::waitUntil([&] { return lastFrame.has_value(); }));
   const auto login = std::find_if(seen.begin(), seen.end(), [](const auto& s) { return s.first == 3; });

@@ -35,8 +35,6 @@ using test::camera;
 using test::FakePanelClient;
 using Sent = FakePanelClient::Sent;
 
-const std::string StateChanged = "VideoViewControllerSelectedNetworkClientStateChangedNotification";
-const std::string StateKey = "VideoViewControllerNetworkClientStateKey";
 const std::string PlaneChanged = "VideoViewSelectedPlaneChangedNotification";
 
 void saveScreenshot(QWidget& widget, const QString& name) {
@@ -62,7 +60,7 @@ class SitePanelTest : public testing::Test {
   void TearDown() override { panel_->presetLabelWindow()->reject(); }
 
   void postState(int state) {
-    NotificationCenter::defaultCenter().post(StateChanged, wall_.controllerNotificationObject(), {{StateKey, state}});
+    emit wall_.selectedNetworkClientStateChanged(state, std::nullopt);
   }
   void selectCamera(int64_t cam) {
     wall_.select(client_, cam, {site_});
@@ -82,9 +80,7 @@ class SitePanelTest : public testing::Test {
 
 TEST_F(SitePanelTest, OnlyTheUsersTabClickPostsThePanelSelection) {
   std::vector<int> posted;
-  Observation observation(
-      NotificationCenter::defaultCenter(), SitePanelControllerPanelSelectedNotification, panel_,
-      [&](const Notification& n) { posted.push_back(*n.get<int>(SitePanelControllerPanelTypeKey)); });
+  QObject::connect(panel_, &SitePanelController::panelSelected, [&](int panel) { posted.push_back(panel); });
   QTest::mouseClick(button("controlTabButton"), Qt::LeftButton);
   EXPECT_EQ(posted, std::vector<int>{1});
   EXPECT_EQ(panel_->tabView()->currentIndex(), 1);

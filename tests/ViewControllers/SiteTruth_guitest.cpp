@@ -18,7 +18,7 @@
 #include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
-#include "ViewControllers/ToolbarInfoViewController.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "tests/ViewControllers/MainWindowFixture.h"

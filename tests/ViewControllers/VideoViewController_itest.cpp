@@ -128,16 +128,13 @@ class WallLoopback : public ::testing::Test {
     controller = std::make_unique<VideoViewController>(
         view, VideoViewController::Collaborators{&clients, &decoders, &audio, &timerFactory});
     controller->awake();
-    observations.emplace_back(NotificationCenter::defaultCenter(),
-                              VideoViewControllerSelectedNetworkClientStateChangedNotification, controller.get(),
-                              [this](const Notification& n) {
-                                // The connection's states; the recorder's alarms, events and
-                                // presets (6, 7, 8, 10) come between them in any order.
-                                int state = *n.get<int>(VideoViewControllerNetworkClientStateKey);
-                                if (state >= 6 && state <= 8) return;
-                                if (state == 10) return;
-                                if (states.empty() || states.back() != state) states.push_back(state);
-                              });
+    QObject::connect(controller.get(), &VideoViewController::selectedNetworkClientStateChanged, [this](int state) {
+      // The connection's states; the recorder's alarms, events and presets (6, 7, 8, 10)
+      // come between them in any order.
+      if (state >= 6 && state <= 8) return;
+      if (state == 10) return;
+      if (states.empty() || states.back() != state) states.push_back(state);
+    });
   }
   ~WallLoopback() override {
     observations.clear();

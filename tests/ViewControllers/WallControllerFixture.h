@@ -21,24 +21,18 @@ class WallControllerTest : public ::testing::Test {
     controller->setMainWindow(&mainWindow);
     controller->setPreferences(&preferences);
     controller->awake();
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    const void* object = controller.get();
-    observations.emplace_back(center, VideoViewControllerPlaneBoundNotification, object, [this](const Notification& n) {
-      log.push_back("bound(" + std::to_string(*n.get<int64_t>(VideoViewControllerPlaneKey)) + ")");
+    VideoViewController* wall = controller.get();
+    QObject::connect(wall, &VideoViewController::planeBound, [this](int64_t plane) {
+      log.push_back("bound(" + std::to_string(plane) + ")");
     });
-    observations.emplace_back(center, VideoViewControllerPlaneUnboundNotification, object,
-                              [this](const Notification& n) {
-                                log.push_back("unbound(" + std::to_string(*n.get<int64_t>(VideoViewControllerPlaneKey)) +
-                                              ")");
-                              });
-    observations.emplace_back(center, VideoViewControllerSelectedNetworkClientStateChangedNotification, object,
-                              [this](const Notification& n) {
-                                log.push_back("state(" +
-                                              std::to_string(*n.get<int>(VideoViewControllerNetworkClientStateKey)) +
-                                              ")");
-                                if (const DateTime* time = n.get<DateTime>(VideoViewControllerVideoFrameTimeKey))
-                                  frameTimes.push_back(*time);
-                              });
+    QObject::connect(wall, &VideoViewController::planeUnbound, [this](int64_t plane) {
+      log.push_back("unbound(" + std::to_string(plane) + ")");
+    });
+    QObject::connect(wall, &VideoViewController::selectedNetworkClientStateChanged,
+                     [this](int state, const std::optional<DateTime>& time) {
+                       log.push_back("state(" + std::to_string(state) + ")");
+                       if (time) frameTimes.push_back(*time);
+                     });
     log.clear();
   }
 

@@ -172,15 +172,12 @@ class WallEndToEnd : public ::testing::Test {
     view->setControllerQueries(controller.get());
     controller->setMainWindow(&mainWindow);
     controller->awake();
-    observation = Observation(NotificationCenter::defaultCenter(),
-                              VideoViewControllerSelectedNetworkClientStateChangedNotification, controller.get(),
-                              [this](const Notification& n) {
-                                // The connection's states; alarms, events and presets (6, 7,
-                                // 8, 10) come in between in any order.
-                                int state = *n.get<int>(VideoViewControllerNetworkClientStateKey);
-                                if ((state >= 6 && state <= 8) || state == 10) return;
-                                if (states.empty() || states.back() != state) states.push_back(state);
-                              });
+    QObject::connect(controller.get(), &VideoViewController::selectedNetworkClientStateChanged, [this](int state) {
+      // The connection's states; alarms, events and presets (6, 7, 8, 10) come in between
+      // in any order.
+      if ((state >= 6 && state <= 8) || state == 10) return;
+      if (states.empty() || states.back() != state) states.push_back(state);
+    });
     view->resize(Width, Height);
     view->move(0, 0);
     view->show();
@@ -189,7 +186,6 @@ class WallEndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    observation.reset();
     controller.reset();
     view.reset();
   }
@@ -234,7 +230,6 @@ class WallEndToEnd : public ::testing::Test {
   test::FakeMainWindow mainWindow{log};
   std::unique_ptr<VideoView> view;
   std::unique_ptr<VideoViewController> controller;
-  Observation observation;
   std::vector<int> states;
 };
 
@@ -346,7 +341,6 @@ TEST_F(WallEndToEnd, QuittingWhileVideoFlowsDoesNotHang) {
   // What the application's quit does: the hops to the main thread close first, then
   // the window's objects go while the decoding queues are still busy.
   closeMainThreadHops();
-  observation.reset();
   controller.reset();
   view.reset();
   recorder.live.dropConnections();

@@ -26,7 +26,7 @@
 #include "Network/Packet.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
 #include "ViewControllers/Store/SiteInfo.h"
-#include "ViewControllers/Controls/TimerFactory.h"
+#include "Foundation/TimerFactory.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
 #include "ViewControllers/Wall/WallMediaPorts.h"

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <map>
 
 #include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Dialogs/GeneralView.h"
@@ -25,33 +26,56 @@ using test::FlagKey;
 using test::IntervalKey;
 using test::SequenceKey;
 
-// The preference notifications the controller posts, in order.
+// The three changes the controller announces.
+const std::string SequenceChanged = "sequenceIntervalChanged";
+const std::string AutoReconnectChanged = "autoReconnectChanged";
+const std::string AspectRatioChanged = "aspectRatioChanged";
+
+// One announcement: which, and the values it carries under their preference keys.
+struct Announcement {
+  std::string name;
+  std::map<QString, QVariant> values;
+};
+
+// The preference changes the controller announces, in order.
 class PostedPreferences {
  public:
   explicit PostedPreferences(const PreferenceController& controller) {
-    for (const std::string& name :
-         {PreferenceSequenceNotification, PreferenceAutoReconnectNotification, PreferenceAspectRatioNotification})
-      observations_.emplace_back(NotificationCenter::defaultCenter(), name, &controller,
-                                 [this](const Notification& n) { posted_.push_back(n); });
+    QObject::connect(&controller, &PreferenceController::sequenceIntervalChanged, &receiver_,
+                     [this](const PropertyListValue& interval) {
+                       posted_.push_back({SequenceChanged,
+                                          {{PreferenceSequenceIntervalKey, interval.toVariant()}}});
+                     });
+    QObject::connect(&controller, &PreferenceController::autoReconnectChanged, &receiver_,
+                     [this](const PropertyListValue& flag, const PropertyListValue& interval) {
+                       posted_.push_back({AutoReconnectChanged,
+                                          {{PreferenceAutoReconnectFlagKey, flag.toVariant()},
+                                           {PreferenceAutoReconnectIntervalKey, interval.toVariant()}}});
+                     });
+    QObject::connect(&controller, &PreferenceController::aspectRatioChanged, &receiver_,
+                     [this](const PropertyListValue& aspect) {
+                       posted_.push_back({AspectRatioChanged,
+                                          {{PreferenceAspectRatioKey, aspect.toVariant()}}});
+                     });
   }
-  const std::vector<Notification>& posted() const { return posted_; }
+  const std::vector<Announcement>& posted() const { return posted_; }
   std::vector<std::string> names() const {
     std::vector<std::string> names;
-    for (const Notification& n : posted_) names.push_back(n.name);
+    for (const Announcement& n : posted_) names.push_back(n.name);
     return names;
   }
-  const Notification& last() const { return posted_.back(); }
+  const Announcement& last() const { return posted_.back(); }
   void clear() { posted_.clear(); }
 
  private:
-  std::vector<Observation> observations_;
-  std::vector<Notification> posted_;
+  QObject receiver_;
+  std::vector<Announcement> posted_;
 };
 
-// The value a notification carries under a preference key; invalid when absent.
-QVariant carried(const Notification& n, const QString& key) {
-  const auto* value = n.get<QVariant>(key.toStdString());
-  return value ? *value : QVariant();
+// The value an announcement carries under a preference key; invalid when absent.
+QVariant carried(const Announcement& n, const QString& key) {
+  const auto found = n.values.find(key);
+  return found != n.values.end() ? found->second : QVariant();
 }
 
 // An integer as the property list holds it, not a text or a real that reads as one.
@@ -236,8 +260,8 @@ TEST_P(PreferenceValidation, TypedTextIsStoredOrReplacedByTheStepper) {
   EXPECT_EQ(stepper->value(), c.value);
   const QString key = reconnection ? IntervalKey : SequenceKey;
   EXPECT_TRUE(stored(folder_, key) == integer(c.value));
-  ASSERT_EQ(posted_->names(), std::vector<std::string>{reconnection ? PreferenceAutoReconnectNotification
-                                                                      : PreferenceSequenceNotification});
+  ASSERT_EQ(posted_->names(), std::vector<std::string>{reconnection ? AutoReconnectChanged
+                                                                      : SequenceChanged});
   EXPECT_TRUE(isInteger(carried(posted_->last(), key), c.value));
   if (reconnection) {
     EXPECT_TRUE(isInteger(carried(posted_->last(), FlagKey), 1));
@@ -316,7 +340,7 @@ TEST_F(PreferenceWindow, ReconnectionCheckBoxTogglesTheFieldAndAnnouncesTheField
   EXPECT_EQ(pane()->autoReconnectState(), 0);
   EXPECT_TRUE(stored(folder_, FlagKey) == integer(0));
   EXPECT_TRUE(stored(folder_, IntervalKey) == integer(15));
-  ASSERT_EQ(posted_->names(), std::vector<std::string>{PreferenceAutoReconnectNotification});
+  ASSERT_EQ(posted_->names(), std::vector<std::string>{AutoReconnectChanged});
   EXPECT_TRUE(isInteger(carried(posted_->last(), FlagKey), 0));
   EXPECT_TRUE(isInteger(carried(posted_->last(), IntervalKey), 15));
 
@@ -337,7 +361,7 @@ TEST_F(PreferenceWindow, AspectCheckBoxIsStoredAndAnnounced) {
   open();
   QTest::mouseClick(pane()->aspectRatioCheckBox(), Qt::LeftButton);
   EXPECT_TRUE(stored(folder_, AspectKey) == integer(0));
-  ASSERT_EQ(posted_->names(), std::vector<std::string>{PreferenceAspectRatioNotification});
+  ASSERT_EQ(posted_->names(), std::vector<std::string>{AspectRatioChanged});
   EXPECT_TRUE(isInteger(carried(posted_->last(), AspectKey), 0));
   EXPECT_FALSE(controller_->aspectRatio());
   QTest::mouseClick(pane()->aspectRatioCheckBox(), Qt::LeftButton);
@@ -355,9 +379,9 @@ TEST_F(PreferenceWindow, ClosingAnnouncesAspectReconnectionSequenceAndWritesAllF
 
   controller.close();
   EXPECT_FALSE(controller.isVisible());
-  ASSERT_EQ(posted_->names(), (std::vector<std::string>{PreferenceAspectRatioNotification,
-                                                        PreferenceAutoReconnectNotification,
-                                                        PreferenceSequenceNotification}));
+  ASSERT_EQ(posted_->names(), (std::vector<std::string>{AspectRatioChanged,
+                                                        AutoReconnectChanged,
+                                                        SequenceChanged}));
   EXPECT_TRUE(isInteger(carried(posted_->posted()[0], AspectKey), 0));
   EXPECT_TRUE(isInteger(carried(posted_->posted()[1], FlagKey), 1));
   EXPECT_TRUE(isInteger(carried(posted_->posted()[1], IntervalKey), 10));
@@ -378,7 +402,7 @@ TEST_F(PreferenceWindow, EveryCloseSavesAgain) {
   QApplication::setActiveWindow(&controller);
   controller.close();
   EXPECT_EQ(posted_->posted().size(), 6u);
-  EXPECT_EQ(posted_->names()[3], PreferenceAspectRatioNotification);
+  EXPECT_EQ(posted_->names()[3], AspectRatioChanged);
 }
 
 TEST_F(PreferenceWindow, ClosingValidatesAFieldLeftBeingEdited) {
@@ -389,8 +413,8 @@ TEST_F(PreferenceWindow, ClosingValidatesAFieldLeftBeingEdited) {
   const std::vector<std::string> names = posted_->names();
   ASSERT_GE(names.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-            (std::vector<std::string>{PreferenceAspectRatioNotification, PreferenceAutoReconnectNotification,
-                                      PreferenceSequenceNotification}))
+            (std::vector<std::string>{AspectRatioChanged, AutoReconnectChanged,
+                                      SequenceChanged}))
       << "the close's three come last";
   EXPECT_EQ(pane()->sequenceIntervalField()->text(), "10");
   EXPECT_EQ(pane()->autoReconnectIntervalField()->text(), "10");

@@ -115,13 +115,11 @@ TEST_F(EventLogLoopback, NoCameraBeyondThe32TheMaskHolds) {
 }
 
 TEST_F(EventLogLoopback, AFanFailureAloneLogsAndPostsNothing) {
-  test::NotificationLog posted(&log_, {LogViewUpdatedNotification});
   connectLive({site("Shop")});
   send(MessageTypeEventInfo, live::systemEvent({false, false, false, false, false, false, false, true}));
   fence();
   EXPECT_TRUE(log_.logItemArray().empty());
   EXPECT_EQ(updated_, 0);
-  EXPECT_EQ(posted.count(LogViewUpdatedNotification), 0u);
 }
 
 TEST_F(EventLogLoopback, AClientOfTwoSitesLogsTheRecordForEach) {
@@ -197,22 +195,20 @@ TEST_F(EventLogLoopback, RemoteSetupDisconnectionsAreNeverLogged) {
 TEST(EventLog, AThousandRowsStayAThousandAndTheClearEmptiesThem) {
   LogViewController log;
   log.loadView(nullptr, nullptr);
-  test::NotificationLog posted(&log, {LogViewUpdatedNotification, LogViewClearedNotification});
+  int updated = 0;
+  QObject::connect(&log, &LogViewController::logUpdated, [&] { ++updated; });
   for (int i = 0; i < logview::MaxRows; ++i) log.addLogItem(QString::number(i), QString(), QImage());
   log.addLogItem(QStringLiteral("new"), QString(), QImage());
   EXPECT_EQ(log.logItemArray().size(), 1000u);
   EXPECT_EQ(log.logItemArray().front().title(), QStringLiteral("new"));
   EXPECT_EQ(log.logItemArray().back().title(), QStringLiteral("1"));
-  EXPECT_EQ(posted.count(LogViewUpdatedNotification), 1001u);
+  EXPECT_EQ(updated, 1001);
 
   int cleared = 0;
   QObject::connect(&log, &LogViewController::logCleared, [&] { ++cleared; });
   log.clearAllItem();
   EXPECT_TRUE(log.logItemArray().empty());
   EXPECT_EQ(cleared, 1);
-  EXPECT_EQ(posted.count(LogViewClearedNotification), 1u);
-  EXPECT_EQ(posted.all().back().notification.object, &log);
-  EXPECT_TRUE(posted.all().back().notification.userInfo.empty());
 }
 
 TEST(EventLog, TheSubtitleIsTheMomentOfArrivalAsText) {

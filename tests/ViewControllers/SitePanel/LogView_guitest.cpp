@@ -80,7 +80,7 @@ class LogPage : public testing::Test {
 TEST_F(LogPage, TheTableShowsTheLogsRowsThirtySixHighNeverSelected) {
   EXPECT_EQ(table_->model(), controller_.model());
   EXPECT_NE(qobject_cast<ImageAndSubTitleCell*>(table_->itemDelegate()), nullptr);
-  EXPECT_EQ(table_->property("columnIdentifier").toString(), QStringLiteral("CustomLogTableCell"));
+  EXPECT_FALSE(table_->property("columnIdentifier").isValid());  // nothing reads a name for the column
   controller_.addEventInfo(eventInfo(EventInfoTypeMotion, 4, 0x5), QStringLiteral("Shop"));
   ASSERT_EQ(controller_.model()->rowCount(), 2);
   EXPECT_EQ(table_->rowHeight(0), 36);
@@ -171,14 +171,15 @@ TEST(LogModelToolTip, TheWholeTextAsPlainText) {
 }
 
 TEST_F(LogPage, TheClearButtonIsEnabledByTheFirstRowAndClearsTheLog) {
-  test::NotificationLog posted(&controller_, {LogViewClearedNotification});
+  int cleared = 0;
+  QObject::connect(&controller_, &LogViewController::logCleared, [&] { ++cleared; });
   EXPECT_FALSE(clear_->isEnabled());
   controller_.addSystemInfo(systemInfo({true, false, true, false, false, false, false, false}), QStringLiteral("Shop"));
   EXPECT_TRUE(clear_->isEnabled());
   QTest::mouseClick(clear_, Qt::LeftButton);
   EXPECT_TRUE(controller_.logItemArray().empty());
   EXPECT_FALSE(clear_->isEnabled());
-  EXPECT_EQ(posted.count(LogViewClearedNotification), 1u);
+  EXPECT_EQ(cleared, 1);
   controller_.addSystemInfo(systemInfo({false, false, false, false, true, false, false, false}), QStringLiteral("Shop"));
   EXPECT_TRUE(clear_->isEnabled());
 }

@@ -19,7 +19,7 @@
 #include "ViewControllers/MainWindow/ConnectingIndicator.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/SitePanelController.h"
-#include "ViewControllers/ToolbarInfoViewController.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "support/Wait.h"
 
@@ -29,9 +29,6 @@ namespace {
 using test::camera;
 using test::FakePanelClient;
 
-const std::string StateChanged = "VideoViewControllerSelectedNetworkClientStateChangedNotification";
-const std::string StateKey = "VideoViewControllerNetworkClientStateKey";
-const std::string FrameTimeKey = "VideoViewControllerVideoFrameTimeKey";
 const std::string PlaneChanged = "VideoViewSelectedPlaneChangedNotification";
 
 std::string plainSpaces(QString text) {
@@ -70,9 +67,7 @@ class ToolbarInfoViewTest : public testing::Test, public ToolbarInfoViewDelegate
   void toolbarInfoViewWarningClicked() override { ++warningClicks_; }
 
   void postState(int state, std::optional<DateTime> time = std::nullopt) {
-    UserInfo info{{StateKey, state}};
-    if (time) info[FrameTimeKey] = *time;
-    NotificationCenter::defaultCenter().post(StateChanged, wall_.controllerNotificationObject(), info);
+    emit wall_.selectedNetworkClientStateChanged(state, time);
   }
   void selectPlane(std::shared_ptr<PanelClientPort> client, int64_t cam, std::vector<std::shared_ptr<SiteInfo>> sites) {
     wall_.select(std::move(client), cam, std::move(sites));
@@ -237,7 +232,7 @@ TEST_F(ToolbarInfoViewTest, LongSiteLinesLoseTheirMiddle) {
 
 TEST_F(ToolbarInfoViewTest, AnEmptyPlaneHidesTheStripButNotTheWarning) {
   selectPlane(client_, 0, {test::site("Depot")});
-  NotificationCenter::defaultCenter().post("LogViewUpdatedNotification", this);
+  strip_->logRowAdded();
   EXPECT_TRUE(strip_->btnWarning()->isVisible());
   selectPlane(nullptr, -1, {});
   EXPECT_FALSE(stripShown());
@@ -259,9 +254,11 @@ TEST(ToolbarInfoViewOwnership, TheStripGoesWithTheToolbarItIsPlacedIn) {
     view->setParent(&toolbar);
   }
   EXPECT_TRUE(view.isNull());
-  // The wall's notifications no longer reach it, and the main window's calls do nothing.
+  // The wall's notices no longer reach it, and the main window's calls do nothing.
   NotificationCenter::defaultCenter().post(VideoViewSelectedPlaneChangedNotification, wall.viewNotificationObject());
-  NotificationCenter::defaultCenter().post(LogViewUpdatedNotification, nullptr);
+  emit wall.selectedNetworkClientStateChanged(5, std::nullopt);
+  strip.logRowAdded();
+  strip.sitePanelSelected(2);
   strip.setHidden(true);
   strip.reset();
 }
@@ -284,18 +281,16 @@ TEST_F(ToolbarInfoViewTest, AClientWithoutAttachmentsHidesTheStrip) {
 }
 
 TEST_F(ToolbarInfoViewTest, WarningShownPerRowHiddenByClearLogTabClickAndReset) {
-  auto row = [] { NotificationCenter::defaultCenter().post("LogViewUpdatedNotification", nullptr); };
-  auto panel = [](int page) {
-    NotificationCenter::defaultCenter().post(SitePanelControllerPanelSelectedNotification, nullptr,
-                                             {{SitePanelControllerPanelTypeKey, page}});
-  };
+  // As the main window passes on the log's rows and the panel's page.
+  auto row = [this] { strip_->logRowAdded(); };
+  auto panel = [this](int page) { strip_->sitePanelSelected(page); };
   QToolButton* warning = strip_->btnWarning();
   EXPECT_FALSE(warning->isVisible());
   row();
   EXPECT_TRUE(warning->isVisible());
   selectPlane(client_, 0, {test::site("Depot")});
   save("strip-warning.png");
-  NotificationCenter::defaultCenter().post("LogViewClearedNotification", nullptr);
+  strip_->reset();  // the log cleared
   EXPECT_FALSE(warning->isVisible());
   row();
   panel(1);
@@ -315,9 +310,12 @@ TEST_F(ToolbarInfoViewTest, WarningShownPerRowHiddenByClearLogTabClickAndReset) 
 // panel selection: the warning stays hidden by its own click only.
 TEST_F(ToolbarInfoViewTest, TheLogTabClickedOnThePanelHidesTheWarning) {
   SitePanelController panel;
+  // As the main window wires them.
+  QObject::connect(&panel, &SitePanelController::panelSelected, strip_.get(),
+                   &ToolbarInfoViewController::sitePanelSelected);
   panel.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  NotificationCenter::defaultCenter().post("LogViewUpdatedNotification", nullptr);
+  strip_->logRowAdded();
   panel.selectPanel(2);
   EXPECT_TRUE(strip_->btnWarning()->isVisible());
   panel.selectPanel(0);

@@ -5,7 +5,7 @@
 
 #include "SitePanel/SitePanelFakes.h"
 #include "ViewControllers/MainWindow/FrameTimeFormatter.h"
-#include "ViewControllers/ToolbarInfoViewController.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 
 namespace zelvo {
 namespace {

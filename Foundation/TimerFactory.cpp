@@ -1,4 +1,4 @@
-#include "ViewControllers/Controls/TimerFactory.h"
+#include "Foundation/TimerFactory.h"
 
 #include <QTimer>
 #include <climits>

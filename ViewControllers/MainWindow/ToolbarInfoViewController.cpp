@@ -1,4 +1,4 @@
-#include "ViewControllers/ToolbarInfoViewController.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,9 +9,6 @@
 
 #include "Foundation/Assert.h"
 #include "Resources/Resources.h"
-#include "ViewControllers/SitePanel/LogViewController.h"
-#include "ViewControllers/SitePanelController.h"
-#include "ViewControllers/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ui_ToolbarInfoViewController.h"
 
@@ -48,7 +45,10 @@ ToolbarInfoViewController::ToolbarInfoViewController(QObject* parent)
   registerResources();
   ui_->setupUi(view_);
   // Nothing may reach the strip's widgets once they are gone.
-  connect(view_, &QObject::destroyed, this, [this] { observations_.clear(); });
+  connect(view_, &QObject::destroyed, this, [this] {
+    observations_.clear();
+    disconnect(stateConnection_);
+  });
   view_->installEventFilter(this);
   // The three buttons show their other picture while pressed.
   for (QToolButton* button : {ui_->btnReconnect, ui_->btnClose, ui_->btnWarning}) {
@@ -75,6 +75,7 @@ ToolbarInfoViewController::ToolbarInfoViewController(QObject* parent)
 
 ToolbarInfoViewController::~ToolbarInfoViewController() {
   observations_.clear();
+  disconnect(stateConnection_);
   // A view still owned goes now, while this controller is whole, and without telling it.
   if (view_) {
     view_->removeEventFilter(this);
@@ -90,17 +91,16 @@ void ToolbarInfoViewController::awake(PanelWallPort& wall) {
   NotificationCenter& center = NotificationCenter::defaultCenter();
   observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, wall.viewNotificationObject(),
                              [this](const Notification&) { selectedCameraChanged(); });
-  observations_.emplace_back(center, VideoViewControllerSelectedNetworkClientStateChangedNotification,
-                             wall.controllerNotificationObject(),
-                             [this](const Notification& notification) { selectedCameraInfoUpdated(notification); });
-  observations_.emplace_back(center, LogViewUpdatedNotification, nullptr,
-                             [this](const Notification&) { ui_->btnWarning->show(); });
-  observations_.emplace_back(center, LogViewClearedNotification, nullptr, [this](const Notification&) { reset(); });
-  observations_.emplace_back(center, SitePanelControllerPanelSelectedNotification, nullptr,
-                             [this](const Notification& notification) {
-                               const int* panel = notification.get<int>(SitePanelControllerPanelTypeKey);
-                               if (panel && *panel == SitePanelController::EventLogPanel) ui_->btnWarning->hide();
-                             });
+  stateConnection_ = connect(&wall, &PanelWallPort::selectedNetworkClientStateChanged, this,
+                             &ToolbarInfoViewController::selectedCameraInfoUpdated);
+}
+
+void ToolbarInfoViewController::logRowAdded() {
+  if (view_) ui_->btnWarning->show();
+}
+
+void ToolbarInfoViewController::sitePanelSelected(int panel) {
+  if (view_ && panel == SitePanelEventLogPage) ui_->btnWarning->hide();
 }
 
 bool ToolbarInfoViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -205,15 +205,12 @@ void ToolbarInfoViewController::siteChanged(const QUrl& siteID) {
     }
 }
 
-void ToolbarInfoViewController::selectedCameraInfoUpdated(const Notification& notification) {
-  const int* state = notification.get<int>(VideoViewControllerNetworkClientStateKey);
+void ToolbarInfoViewController::selectedCameraInfoUpdated(int state, const std::optional<DateTime>& frameTime) {
   if (!wall_->siteInfoForSelectedPlane()) {
     setHidden(true);
     return;
   }
-  if (!state || !refreshesOnState(*state)) return;
-  std::optional<DateTime> frameTime;
-  if (const DateTime* time = notification.get<DateTime>(VideoViewControllerVideoFrameTimeKey)) frameTime = *time;
+  if (!refreshesOnState(state)) return;
   update(wall_->networkClientForSelectedPlane(), frameTime);
 }
 

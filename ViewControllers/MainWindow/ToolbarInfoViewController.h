@@ -3,8 +3,8 @@
 // on the video wall and one status line (connecting, disconnected, or the camera's state
 // or the time of the frame just shown), with close and reconnect buttons for that plane
 // and a warning button shown while the event log has rows the user has not looked at.
-// It follows only the wall's, the site panel's and the event log's notifications.
-// Main thread only.
+// It follows the wall; the main window tells it of the site panel's page and the event
+// log's rows. Main thread only.
 //
 // The main window makes it, puts view() in its toolbar and calls awake() once the wall
 // exists.
@@ -66,8 +66,12 @@ class ToolbarInfoViewController : public QObject {
   // Hides or shows the site and status lines and the close button; hiding also hides the
   // reconnect button and the connecting indicator. The warning button stays as it is.
   void setHidden(bool hidden);
-  // Hides the warning button.
+  // Hides the warning button (the log was cleared).
   void reset();
+  // The event log has a new row: the warning shows.
+  void logRowAdded();
+  // The user picked a page of the site panel: the event log's hides the warning.
+  void sitePanelSelected(int panel);
 
   // A site of the address book changed: the strip names the selected plane's sites again
   // when that one is among them.
@@ -87,7 +91,6 @@ class ToolbarInfoViewController : public QObject {
   // Both runs cut in the middle of the whole line (one ellipsis) to fit width.
   static SiteText elided(const SiteText& text, const QFontMetrics& metrics, int width);
 
-  const FrameTimeFormatter& dateFormatter() const { return *dateFormatter_; }
   // The site line as it was last set, before eliding.
   const SiteText& shownSiteText() const { return siteText_; }
 
@@ -105,7 +108,7 @@ class ToolbarInfoViewController : public QObject {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void selectedCameraChanged();
-  void selectedCameraInfoUpdated(const Notification& notification);
+  void selectedCameraInfoUpdated(int state, const std::optional<DateTime>& frameTime);
   void update(const std::shared_ptr<PanelClientPort>& client, const std::optional<DateTime>& frameTime);
   void showSiteText();
   void setStatus(const QString& text);
@@ -119,6 +122,7 @@ class ToolbarInfoViewController : public QObject {
   ToolbarInfoViewDelegate* delegate_ = nullptr;
   SiteText siteText_;
   std::vector<Observation> observations_;
+  QMetaObject::Connection stateConnection_;
 };
 
 }  // namespace zelvo
