@@ -18,6 +18,7 @@
 #include "ViewControllers/Store/Favorite.h"
 #include "ViewControllers/Store/FavoriteCamera.h"
 #include "ViewControllers/MainWindowController.h"
+#include "ViewControllers/VideoView.h"
 #include "ViewControllers/Store/ManagedObjectContext.h"
 #include "ViewControllers/Store/PersistentStack.h"
 #include "ViewControllers/Store/Site.h"
@@ -27,6 +28,7 @@
 #include "ViewControllers/Store/StoreError.h"
 #include "tests/ViewControllers/SiteTree/SiteTreeFakes.h"
 #include "tests/ViewControllers/WallFakes.h"
+#include "tests/support/Wait.h"
 
 namespace zelvo::test {
 
@@ -87,6 +89,9 @@ class MainWindowFixture : public ::testing::Test {
     window_->resize(1280, 720);
     window_->showWindow();
     QApplication::processEvents();
+    // The wall makes its screen at its first paint, which a loaded machine delays past
+    // one turn of events; until then it keeps no plane's colours or pictures.
+    test::waitUntil([this] { return window_->videoView()->hasScreen(); });
     return *window_;
   }
 
