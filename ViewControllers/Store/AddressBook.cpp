@@ -9,6 +9,7 @@
 #include "ViewControllers/Store/FavoriteCamera.h"
 #include "ViewControllers/Store/FavoriteCameraTarget.h"
 #include "ViewControllers/Store/ManagedObjectContext.h"
+#include "ViewControllers/Store/PersistentStoreCoordinator.h"
 #include "ViewControllers/Store/Site.h"
 #include "ViewControllers/Store/SiteCamera.h"
 #include "ViewControllers/Store/SiteInfo.h"
@@ -272,6 +273,10 @@ bool AddressBook::removeSite(const QUrl& siteID) {
 
 int AddressBook::purgeRemovedSites() {
   if (!hasStore()) return 0;
+  // A store that cannot keep changes keeps its rows: deletions that no save can write
+  // would stay pending, and every quit would then ask whether to lose them.
+  if (const auto coordinator = context_->persistentStoreCoordinator(); coordinator && coordinator->readOnlyNotice())
+    return 0;
   StoreError error;
   const auto sites = context_->fetch<Site>({}, {}, &error);
   const auto favorites = context_->fetch<Favorite>({}, {}, &error);
