@@ -407,6 +407,8 @@ TEST_F(AddressBookTest, UndoAndRedoOfEachChangeKeepWhatTheRecorderReported) {
          book_->siteEdited(*record, row, before);
        }},
       {"Remove Site", [&](const std::shared_ptr<Site>& row) { book_->removeSite(row->objectURI()); }},
+      // The addition itself is the step.
+      {"Add Site", [](const std::shared_ptr<Site>&) {}},
   };
   int n = 0;
   for (const auto& c : cases) {
