@@ -239,6 +239,17 @@ class SiteTruthTest : public MainWindowFixture {
       if (site->name() == std::optional<QString>(name) && !site->deleted().value_or(false)) return site;
     return nullptr;
   }
+  // The stored camera titles of the site, in camera order.
+  QStringList storedTitles(const QString& name) {
+    const auto site = storedSite(name);
+    std::map<qint64, QString> byIndex;
+    if (site)
+      for (const auto& camera : site->cameras())
+        byIndex[camera->cameraIndex().value_or(0)] = camera->title().value_or("");
+    QStringList titles;
+    for (const auto& [index, title] : byIndex) titles << title;
+    return titles;
+  }
   std::optional<qint64> storedCount(const QString& name) {
     const auto site = storedSite(name);
     return site ? site->cameraCount() : std::nullopt;
@@ -416,6 +427,17 @@ TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
   EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
   EXPECT_TRUE(showsAll(4, a));
   EXPECT_TRUE(waitUntil([&] { return portOf(4) == 0; })) << "the recorder's four, not the dialog's sixteen";
+
+  // The recorder titled its cameras after the tree's row was made: an edit of the name
+  // from that row keeps the titles and the count, and so does its undo.
+  const QStringList titles{"Cam 1", "Cam 2", "Cam 3", "Cam 4"};
+  ASSERT_TRUE(waitUntil([&] { return storedTitles("Corner") == titles; }))
+      << storedTitles("Corner").join(",").toStdString();
+  edit("Corner", {{"name", "Till"}});
+  EXPECT_EQ(storedTitles("Till"), titles);
+  EXPECT_EQ(storedCount("Till"), 4);
+  window_->undo();
+  EXPECT_EQ(storedTitles("Corner"), titles);
   window_->undo();
   ASSERT_NE(siteNode("Shop"), nullptr);
   EXPECT_EQ(storedSite("Shop")->cameraCount(), std::optional<qint64>(4));
