@@ -157,17 +157,20 @@ bool ZelvoAppDelegate::applicationShouldTerminate() {
   if (!contextBuilt_) return true;
   const std::shared_ptr<ManagedObjectContext> context = stack().managedObjectContext();
   if (!context) return true;
-  if (mainWindow_) {
-    mainWindow_->commitEditing();
-    // The undo history ends with the process: no removed site can come back now.
-    mainWindow_->purgeRemovedSites();
+  if (mainWindow_) mainWindow_->commitEditing();
+  if (context->hasChanges()) {
+    StoreError error;
+    if (!context->save(&error)) {
+      // The error is shown; nothing on this platform can handle it for us. The undo
+      // history stays for an operator who goes on, and the removed sites with it.
+      presentError(error);
+      return options_.askQuitAnyway();
+    }
   }
-  if (!context->hasChanges()) return true;
-  StoreError error;
-  if (context->save(&error)) return true;
-  // The error is shown; nothing on this platform can handle it for us.
-  presentError(error);
-  return options_.askQuitAnyway();
+  // The undo history ends with the process: no removed site can come back now. A purge
+  // that cannot be saved is tried again at the next start.
+  if (mainWindow_) mainWindow_->purgeRemovedSites();
+  return true;
 }
 
 bool ZelvoAppDelegate::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 #include "ViewControllers/Store/FavoriteCamera.h"
 #include "ViewControllers/Store/FavoriteCameraTarget.h"
 #include "ViewControllers/Store/ManagedObjectContext.h"
+#include "ViewControllers/Store/PersistentStoreCoordinator.h"
 #include "ViewControllers/Store/Site.h"
 #include "ViewControllers/Store/SiteCamera.h"
 #include "ViewControllers/Store/SiteInfo.h"
@@ -213,8 +214,13 @@ void AddressBook::siteEdited(SiteInfo& record, const std::shared_ptr<Site>& row,
   record.setAutoLogin(row->autoLogin());
   record.setUser(row->user());
   record.setPassword(row->password());
-  // The dialog wrote sixteen cameras: the count the recorder last reported goes back.
-  writeRecorderFields(record);
+  // The dialog wrote sixteen cameras: the count the recorder last reported, which the row
+  // held before, goes back. The caller's record may be older than the row (a tree row's
+  // copy keeps the titles it was loaded with): the camera rows stay as the recorder left
+  // them.
+  row->setCameraCount(before.cameraCount);
+  row->setIndex(before.index);
+  record.setCameraCount(before.cameraCount);
   if (context_->hasChanges()) save();
   const SiteValues after = siteValues(*row);
   const unsigned changed = changedOperatorFields(before, after);
@@ -272,6 +278,10 @@ bool AddressBook::removeSite(const QUrl& siteID) {
 
 int AddressBook::purgeRemovedSites() {
   if (!hasStore()) return 0;
+  // A store that cannot keep changes keeps its rows: deletions that no save can write
+  // would stay pending, and every quit would then ask whether to lose them.
+  if (const auto coordinator = context_->persistentStoreCoordinator(); coordinator && coordinator->readOnlyNotice())
+    return 0;
   StoreError error;
   const auto sites = context_->fetch<Site>({}, {}, &error);
   const auto favorites = context_->fetch<Favorite>({}, {}, &error);

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -17,8 +21,10 @@
 #include "Network/MessageType.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
+#include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
+#include "ViewControllers/VideoView.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
@@ -126,6 +132,23 @@ class SiteTruthTest : public MainWindowFixture {
     window_->connectSelected();
   }
 
+  // The tree's row dragged onto the wall and dropped over that plane.
+  void drop(const QString& name, int64_t plane) {
+    VideoView* view = window_->videoView();
+    std::optional<QPoint> point;
+    for (int y = 2; y < view->height() && !point; y += 8)
+      for (int x = 2; x < view->width() && !point; x += 8)
+        if (view->planeAtPoint(QPointF(x, y)) == plane) point = QPoint(x, y);
+    ASSERT_TRUE(point) << "plane " << plane << " is not on the page";
+    QMimeData data;
+    data.setData(PasteBoardTypeConnectionTarget, siteNode(name)->data());
+    QDragEnterEvent enter(*point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent event(*point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &event);
+  }
+
   // The site dialog on the tree's row, its fields changed and OK pressed.
   void edit(const QString& name, std::map<QString, QString> fields) {
     select(siteNode(name));
@@ -140,6 +163,33 @@ class SiteTruthTest : public MainWindowFixture {
     });
     window_->editSite();
   }
+
+  // Answers every login window while it lives, with that user and password; counts them.
+  struct LoginAnswers {
+    LoginAnswers(MainWindowController& window, QString user, QString password)
+        : user_(std::move(user)), password_(std::move(password)) {
+      timer_.setInterval(10);
+      // The window may go first (a new start).
+      QObject::connect(&timer_, &QTimer::timeout, [this, window = QPointer<MainWindowController>(&window)] {
+        LoginWindowController* login = window ? window->loginWindowController() : nullptr;
+        if (!login || !login->isVisible()) return;
+        login->findChild<QComboBox*>("userComboBox")->lineEdit()->setText(user_);
+        login->findChild<QLineEdit*>("passwordField")->setText(password_);
+        login->accept();
+        ++asked;
+      });
+      timer_.start();
+    }
+    void answer(QString user, QString password) {
+      user_ = std::move(user);
+      password_ = std::move(password);
+    }
+    int asked = 0;
+
+   private:
+    QString user_, password_;
+    QTimer timer_;
+  };
 
   // The port of the recorder the plane's connection goes to; 0 when unbound.
   qint64 portOf(int64_t plane) const {
@@ -188,6 +238,17 @@ class SiteTruthTest : public MainWindowFixture {
     for (const auto& site : all<Site>())
       if (site->name() == std::optional<QString>(name) && !site->deleted().value_or(false)) return site;
     return nullptr;
+  }
+  // The stored camera titles of the site, in camera order.
+  QStringList storedTitles(const QString& name) {
+    const auto site = storedSite(name);
+    std::map<qint64, QString> byIndex;
+    if (site)
+      for (const auto& camera : site->cameras())
+        byIndex[camera->cameraIndex().value_or(0)] = camera->title().value_or("");
+    QStringList titles;
+    for (const auto& [index, title] : byIndex) titles << title;
+    return titles;
   }
   std::optional<qint64> storedCount(const QString& name) {
     const auto site = storedSite(name);
@@ -242,6 +303,43 @@ TEST_F(SiteTruthTest, EditingALiveSiteReachesTheWall) {
   auto stored = storedSite("Store");
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->port(), std::optional<qint64>(a.emulator.port()));
+}
+
+// 1, for a site that does not log in by itself: the login is asked where the connection
+// must move to another recorder, not for a new name, and the new connection logs in with
+// what the operator typed.
+TEST_F(SiteTruthTest, AnEditedSiteWithoutItsOwnLoginAsksForItOnlyWhereItMoves) {
+  Recorder& a = recorder(4, "apass");
+  Recorder& b = recorder(8, "bpass");
+  auto row = storeAt("Shop", a, "", 4);
+  row->setAutoLogin(false);
+  ASSERT_TRUE(context_->save());
+  openLive();
+  LoginAnswers logins(*window_, "admin", "apass");
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.live() && showsAll(4, a); }));
+  EXPECT_EQ(logins.asked, 1);
+
+  edit("Shop", {{"name", "Corner"}});
+  QApplication::processEvents();
+  EXPECT_EQ(logins.asked, 1) << "a name reconnects nothing";
+  EXPECT_EQ(strip(), "Corner");
+  EXPECT_EQ(panel(), "Corner");
+
+  logins.answer("admin", "bpass");
+  edit("Corner", {{"port", QString::number(b.emulator.port())}});
+  EXPECT_EQ(logins.asked, 2);
+  ASSERT_TRUE(waitUntil([&] { return b.live() && !a.live(); }));
+  EXPECT_TRUE(showsAll(4, b));
+  EXPECT_EQ(a.logins(), 1);
+  EXPECT_EQ(b.logins(), 1);
+  EXPECT_EQ(logRowsNaming("Invalid password"), 0);
+  EXPECT_EQ(strip(), "Corner");
+
+  reopen();
+  auto stored = storedSite("Corner");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->port(), std::optional<qint64>(b.emulator.port()));
 }
 
 // 2. A rename shows at once in the tree, the strip and the panel, and after Undo too; log
@@ -327,6 +425,19 @@ TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
   connect("Corner");
   ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Corner") == 4; }));
   EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
+  EXPECT_TRUE(showsAll(4, a));
+  EXPECT_TRUE(waitUntil([&] { return portOf(4) == 0; })) << "the recorder's four, not the dialog's sixteen";
+
+  // The recorder titled its cameras after the tree's row was made: an edit of the name
+  // from that row keeps the titles and the count, and so does its undo.
+  const QStringList titles{"Cam 1", "Cam 2", "Cam 3", "Cam 4"};
+  ASSERT_TRUE(waitUntil([&] { return storedTitles("Corner") == titles; }))
+      << storedTitles("Corner").join(",").toStdString();
+  edit("Corner", {{"name", "Till"}});
+  EXPECT_EQ(storedTitles("Till"), titles);
+  EXPECT_EQ(storedCount("Till"), 4);
+  window_->undo();
+  EXPECT_EQ(storedTitles("Corner"), titles);
   window_->undo();
   ASSERT_NE(siteNode("Shop"), nullptr);
   EXPECT_EQ(storedSite("Shop")->cameraCount(), std::optional<qint64>(4));
@@ -344,6 +455,10 @@ TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
   ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Corner") == 4; }));
   EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
   EXPECT_EQ(storedSite("Corner")->cameras().size(), 4u);
+  EXPECT_EQ(a.logins(), 2);
+  EXPECT_EQ(b.logins(), 1);
+  EXPECT_TRUE(showsAll(4, a));
+  EXPECT_EQ(strip(), "Corner");
 
   reopen();
   ASSERT_NE(siteNode("Corner"), nullptr);
@@ -372,8 +487,29 @@ TEST_F(SiteTruthTest, ASiteThatOnceReportedNoCamerasCanBeConnectedAgain) {
   EXPECT_EQ(siteNode("Shop")->children().size(), 4u);
   EXPECT_EQ(strip(), "Shop");
 
+  EXPECT_EQ(panel(), "Shop");
+
+  // No camera again, and then four: a drop on plane 6 binds 6 to 9 once the count is in.
+  window_->disconnectAll();
+  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
+  a.emulator.setConfig(Recorder::config(0, "admin"));
+  connect("Shop");
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 3 && storedCount("Shop") == 0; }));
+  EXPECT_EQ(siteNode("Shop")->children().size(), 0u);
+  EXPECT_TRUE(storedSite("Shop")->cameras().empty());
+  window_->disconnectAll();
+  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
+  a.emulator.setConfig(Recorder::config(4, "admin"));
+  drop("Shop", 6);
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 4 && a.live() && storedCount("Shop") == 4; }));
+  ASSERT_TRUE(waitUntil([&] { return portOf(6) == a.emulator.port() && portOf(9) == a.emulator.port(); }));
+  EXPECT_EQ(portOf(5), 0);
+  EXPECT_EQ(portOf(10), 0);
+  EXPECT_EQ(siteNode("Shop")->children().size(), 4u);
+
   reopen();
   EXPECT_EQ(storedSite("Shop")->cameraCount(), std::optional<qint64>(4));
+  EXPECT_EQ(storedSite("Shop")->cameras().size(), 4u);
 }
 
 // 6. A removed site's connection ends and its planes clear; Undo brings the site back, not
@@ -390,6 +526,7 @@ TEST_F(SiteTruthTest, ARemovedSiteTakesItsPasswordWithIt) {
   ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
   for (int64_t p = 0; p < 4; ++p) EXPECT_EQ(portOf(p), 0) << p;
   EXPECT_FALSE(window_->toolbarInfoViewController()->textSite()->isVisible());
+  EXPECT_NE(panel(), "Shop");
 
   window_->undo();
   EXPECT_NE(siteNode("Shop"), nullptr);

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUndoStack>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -59,6 +60,46 @@ class ZelvoAppDelegateTest : public MainWindowFixture {
     delegate_ = std::make_unique<ZelvoAppDelegate>(std::move(options));
     EXPECT_EQ(delegate_->applicationDidFinishLaunching(), expectRunning);
     return *delegate_;
+  }
+
+  // A store made before the launch, with one site the operator has and, when asked, one
+  // removed in an earlier run; each with its password.
+  void seedStore(bool withRemoved) {
+    PersistentStack stack([](const StoreError&) {}, dataFolder());
+    const std::shared_ptr<ManagedObjectContext> context = stack.managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    auto add = [&](const QString& name, const QString& password, bool deleted) {
+      auto site = context->insertNewObject<Site>();
+      site->setName(name);
+      site->setAddress(QStringLiteral("10.0.0.5"));
+      site->setPort(9000);
+      site->setUser(QStringLiteral("admin"));
+      site->setPassword(password);
+      site->setAutoLogin(true);
+      site->setIndex(0);
+      site->setCameraCount(4);
+      site->setDeleted(deleted);
+    };
+    add(QStringLiteral("Shop"), QStringLiteral("Shop-pw-3k9"), false);
+    if (withRemoved) add(QStringLiteral("Gone"), QStringLiteral("Gone-pw-7q2"), true);
+    ASSERT_TRUE(context->save());
+  }
+  QByteArray storeBytes() const {
+    QFile file(dataFolder() + "/Zelvo.storedata");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // Site > Remove on the tree's row of that name (the question answered yes).
+  void removeThroughTheWindow(const QString& name) {
+    MainWindowController* window = delegate_->mainWindow();
+    SiteTreeCore& tree = window->siteTreeViewController()->core();
+    std::shared_ptr<ChildNode> row;
+    for (const NodePtr& node : tree.siteNode().children())
+      if (node->nodeTitle() == name) row = std::dynamic_pointer_cast<ChildNode>(node);
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    tree.selectItem(row.get());
+    QApplication::processEvents();
+    window->removeSite();
+    ASSERT_EQ(window->undoStack()->undoText(), "Remove Site");
   }
 
   static int mode(const QString& path) {
@@ -176,6 +217,28 @@ TEST_F(ZelvoAppDelegateFailedQuitTest, CancelKeepsTheApplicationWithItsChangesPe
   EXPECT_TRUE(delegate_->mainWindow()->isVisible());
 }
 
+// The operator who stays after a failed save keeps the undo history: the site removed
+// before can still come back.
+TEST_F(ZelvoAppDelegateFailedQuitTest, CancelKeepsTheUndoOfARemoval) {
+  seedStore(false);
+  launch();
+  refuseFavorites();
+  removeThroughTheWindow("Shop");
+  delegate_->managedObjectContext()->insertNewObject<Favorite>()->setName(QStringLiteral("Night"));
+  quitAnyway_ = false;
+  EXPECT_FALSE(delegate_->applicationShouldTerminate());
+  EXPECT_EQ(quitQuestions_, 1);
+  EXPECT_EQ(launchErrors_.size(), 1u);
+  EXPECT_TRUE(presentedErrors_.empty()) << "one alert for one failed quit";
+  MainWindowController* window = delegate_->mainWindow();
+  ASSERT_TRUE(window->undoStack()->canUndo());
+  window->undo();
+  bool back = false;
+  for (const NodePtr& node : window->siteTreeViewController()->core().siteNode().children())
+    back = back || node->nodeTitle() == "Shop";
+  EXPECT_TRUE(back);
+}
+
 TEST_F(ZelvoAppDelegateFailedQuitTest, QuitAnywayQuits) {
   launch();
   refuseFavorites();
@@ -192,6 +255,36 @@ TEST_F(ZelvoAppDelegateTest, TheQuitMenuAsksAndEndsTheApplication) {
   delegate_->mainWindow()->findChild<QAction*>("actionQuit")->trigger();
   EXPECT_EQ(terminations, 1);
   EXPECT_FALSE(delegate_->mainWindow()->isVisible());
+}
+
+// A site removed in this run leaves the file at quit, its password with it, though no
+// later start comes to take it.
+TEST_F(ZelvoAppDelegateTest, QuitTakesTheSitesRemovedInThisRunOutOfTheFile) {
+  seedStore(false);
+  launch();
+  removeThroughTheWindow("Shop");
+  ASSERT_TRUE(storeBytes().contains("Shop-pw-3k9")) << "kept while undo can bring it back";
+  EXPECT_TRUE(delegate_->applicationShouldTerminate());
+  EXPECT_EQ(quitQuestions_, 0);
+  EXPECT_FALSE(delegate_->managedObjectContext()->hasChanges());
+  const QByteArray bytes = storeBytes();
+  ASSERT_FALSE(bytes.isEmpty());
+  EXPECT_FALSE(bytes.contains("Shop-pw-3k9"));
+}
+
+// A store that cannot keep changes shows its sites, removed ones of earlier runs stay in
+// it, and a quit without the operator's changes asks nothing.
+TEST_F(ZelvoAppDelegateTest, AReadOnlyStoreWithARemovedSiteQuitsWithoutAQuestion) {
+  seedStore(true);
+  ASSERT_EQ(::chmod(QFile::encodeName(dataFolder() + "/Zelvo.storedata").constData(), 0400), 0);
+  const QByteArray before = storeBytes();
+  launch();
+  ASSERT_EQ(launchErrors_.size(), 1u);
+  EXPECT_TRUE(launchErrors_[0].isStoreError(StoreError::ReadOnlyStore)) << launchErrors_[0].description.toStdString();
+  EXPECT_FALSE(delegate_->managedObjectContext()->hasChanges());
+  EXPECT_TRUE(delegate_->applicationShouldTerminate());
+  EXPECT_EQ(quitQuestions_, 0);
+  EXPECT_EQ(storeBytes(), before);
 }
 
 // The window manager's close button: WM_DELETE_WINDOW sent to the window through the X

@@ -407,6 +407,8 @@ TEST_F(AddressBookTest, UndoAndRedoOfEachChangeKeepWhatTheRecorderReported) {
          book_->siteEdited(*record, row, before);
        }},
       {"Remove Site", [&](const std::shared_ptr<Site>& row) { book_->removeSite(row->objectURI()); }},
+      // The addition itself is the step.
+      {"Add Site", [](const std::shared_ptr<Site>&) {}},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -447,6 +449,33 @@ TEST_F(AddressBookTest, UndoAndRedoOfEachChangeKeepWhatTheRecorderReported) {
   for (const auto& camera : row->cameras()) indexes.push_back(camera->cameraIndex().value_or(0));
   std::sort(indexes.begin(), indexes.end());
   EXPECT_EQ(indexes, (std::vector<qint64>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// The site dialog edits a row whose cameras the recorder titled after the caller's record
+// was made (a tree row's copy keeps the titles it was loaded with): the edit takes back the
+// dialog's sixteen cameras and leaves the recorder's count and titles as they are.
+TEST_F(AddressBookTest, AnEditWithAnOlderRecordKeepsTheRecordersCountAndTitles) {
+  std::shared_ptr<Site> row = addSite("Shop", 16);
+  std::shared_ptr<SiteInfo> older = SiteInfo::makeSiteInfo(*row);
+  auto reported = SiteInfo::makeSiteInfo(*row);
+  reported->setCameraCount(4);
+  (*reported->camTitles())["2"] = "Till";
+  book_->updateSite(*reported);
+  // The tree's row learns the count, not the titles.
+  older->setCameraCount(4);
+  const auto before = AddressBook::siteValues(*row);
+  row->setName(QStringLiteral("Hall"));
+  row->setCameraCount(16);
+  row->setIndex(0);
+  book_->siteEdited(*older, row, before);
+  EXPECT_FALSE(context_->hasChanges());
+  RawDatabase raw(storePath());
+  EXPECT_EQ(raw.scalar("SELECT cameraCount FROM Site WHERE name = 'Hall'").toInt(), 4);
+  EXPECT_EQ(raw.column("SELECT c.title FROM SiteCamera c JOIN Site s ON c._site = s._pk WHERE s.name = 'Hall'"
+                       " ORDER BY c.cameraIndex"),
+            (QStringList{"CAM1", "Till", "CAM3", "CAM4"}));
+  EXPECT_EQ(older->name(), std::optional<QString>("Hall"));
+  EXPECT_EQ(older->cameraCount(), std::optional<qint64>(4));
 }
 
 // Every change of a site is told once to each observer, with its fields and its origin.
