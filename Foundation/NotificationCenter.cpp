@@ -81,11 +81,13 @@ void NotificationCenter::postOnMainAndWait(std::string name, const void* object,
 
 // ---- NotificationQueue
 
-std::shared_ptr<NotificationQueue> NotificationQueue::create(NotificationCenter& center, size_t bound) {
-  return std::make_shared<NotificationQueue>(center, bound);
+std::shared_ptr<NotificationQueue> NotificationQueue::create(NotificationCenter& center, size_t bound,
+                                                             size_t byteBound) {
+  return std::make_shared<NotificationQueue>(center, bound, byteBound);
 }
 
-NotificationQueue::NotificationQueue(NotificationCenter& center, size_t bound) : center_(center), bound_(bound) {}
+NotificationQueue::NotificationQueue(NotificationCenter& center, size_t bound, size_t byteBound)
+    : center_(center), bound_(bound), byteBound_(byteBound) {}
 
 void NotificationQueue::post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender) {
   post(std::move(notification), sender, Options{});
@@ -111,22 +113,39 @@ void NotificationQueue::post(Notification notification, const std::optional<std:
       delivered_.notify_all();
       return;
     }
-    if (!options.replacesQueued.empty()) {
-      for (auto it = queue_.begin(); it != queue_.end(); ++it)
-        if (it->key == options.replacesQueued) {
-          queue_.erase(it);
-          break;
-        }
+    std::string key = options.replacesQueued;
+    size_t bytes = options.bytes;
+    if (!key.empty()) {
+      removeKeyed(key);
+    } else if (queue_.size() >= bound_ || queuedBytes_ + bytes > byteBound_) {
+      if (options.wholeAtBound) {
+        // The row's change would be lost with it: its whole table goes instead, and
+        // stands for every change of the table still queued under the key.
+        notification = *options.wholeAtBound;
+        key = options.wholeKey;
+        bytes = 0;
+        removeKeyed(key);
+      } else if (options.droppable) {
+        ++dropped_;
+        ++droppedUnreported_;
+        return;
+      }
     }
-    if (options.droppable && queue_.size() >= bound_) {
-      ++dropped_;
-      ++droppedUnreported_;
-      return;
-    }
-    queue_.push_back(Entry{std::move(notification), sender, options.replacesQueued});
+    queuedBytes_ += bytes;
+    queue_.push_back(Entry{std::move(notification), sender, std::move(key), bytes});
     if (!scheduled_) scheduled_ = schedule = true;
   }
   if (schedule) runOnMain([self = shared_from_this()] { self->drain(); });
+}
+
+void NotificationQueue::removeKeyed(const std::string& key) {
+  if (key.empty()) return;
+  for (auto it = queue_.begin(); it != queue_.end(); ++it)
+    if (it->key == key) {
+      queuedBytes_ -= it->bytes;
+      queue_.erase(it);
+      return;
+    }
 }
 
 void NotificationQueue::deliver(const Entry& entry) {
@@ -156,6 +175,7 @@ void NotificationQueue::drain() {
       }
       entry = std::move(queue_.front());
       queue_.pop_front();
+      queuedBytes_ -= entry.bytes;
       ++delivering_;
     }
     deliver(entry);
@@ -175,6 +195,7 @@ void NotificationQueue::cancel() {
     std::unique_lock lock(mutex_);
     cancelled_ = true;
     dropped.swap(queue_);
+    queuedBytes_ = 0;
     // On the main thread the delivery in progress, if any, is the caller's own.
     if (!isMainThread()) delivered_.wait(lock, [&] { return delivering_ == 0; });
   }

@@ -86,27 +86,35 @@ class NotificationCenter {
 // gone by then is not told about. What a notification carries must therefore stand
 // on its own: values, or shared pointers to values nobody changes any more.
 //
-// Bounded: past `bound` queued notifications (the main thread has been held for
-// seconds) a notification posted as droppable is dropped and counted, and the count
-// is logged once the main thread catches up. Notifications that change what the
-// observers must believe (connections) are never dropped: they come only as fast as
-// connections are asked for, and the main thread asks for those.
+// Bounded, in notifications and in the bytes they hold: past either bound (the main
+// thread has been held for seconds) a notification posted as droppable is dropped and
+// counted, and the count is logged once the main thread catches up. What must never
+// go stale is not dropped: a table under its key (at most one per key is queued, the
+// newest), a change of one row that turns into its whole table past the bound, and the
+// connection notices, which come only as fast as the main thread asks for connections.
 class NotificationQueue : public std::enable_shared_from_this<NotificationQueue> {
  public:
   static constexpr size_t DefaultBound = 8192;
+  static constexpr size_t DefaultByteBound = size_t{64} << 20;
   // Notifications delivered per turn of the main loop.
   static constexpr int BatchSize = 32;
 
   struct Options {
     // Not empty: a notification with the same key still queued is taken out (a newer
-    // table replaces it); this one goes at the end.
+    // table replaces it); this one goes at the end, and is never dropped.
     std::string replacesQueued;
     bool droppable = true;
+    // What the notification holds besides its own few bytes (a picture, a packet).
+    size_t bytes = 0;
+    // A change of one row of a table: past the bound this notification (the whole
+    // table) goes in its place, under wholeKey, as if posted with replacesQueued.
+    std::optional<Notification> wholeAtBound{};
+    std::string wholeKey{};
   };
 
   static std::shared_ptr<NotificationQueue> create(NotificationCenter& center = NotificationCenter::defaultCenter(),
-                                                   size_t bound = DefaultBound);
-  NotificationQueue(NotificationCenter& center, size_t bound);
+                                                   size_t bound = DefaultBound, size_t byteBound = DefaultByteBound);
+  NotificationQueue(NotificationCenter& center, size_t bound, size_t byteBound = DefaultByteBound);
   NotificationQueue(const NotificationQueue&) = delete;
   NotificationQueue& operator=(const NotificationQueue&) = delete;
 
@@ -130,16 +138,22 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
     Notification notification;
     std::optional<std::weak_ptr<const void>> sender;
     std::string key;
+    size_t bytes = 0;
   };
+
+  // With the lock held. Takes out the queued notification under key, if any.
+  void removeKeyed(const std::string& key);
 
   void deliver(const Entry& entry);
   void drain();
 
   NotificationCenter& center_;
   const size_t bound_;
+  const size_t byteBound_;
   mutable std::mutex mutex_;
   std::condition_variable delivered_;
   std::deque<Entry> queue_;
+  size_t queuedBytes_ = 0;
   bool scheduled_ = false;   // a drain is on its way to the main thread
   int delivering_ = 0;  // deliveries of ours in progress on the main thread
   bool cancelled_ = false;

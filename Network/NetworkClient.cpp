@@ -178,6 +178,15 @@ void NetworkClient::postNotificationName(const std::string& name, UserInfo userI
   post(name, std::move(userInfo), {replacesQueued, true});
 }
 
+void NetworkClient::postNotificationName(const std::string& name, UserInfo userInfo,
+                                         NotificationQueue::Options options) {
+  if (options.wholeAtBound) {
+    options.wholeAtBound->name = name;
+    options.wholeAtBound->object = this;
+  }
+  post(name, std::move(userInfo), options);
+}
+
 void NetworkClient::post(const std::string& name, UserInfo userInfo, const NotificationQueue::Options& options) {
   // A client no shared pointer owns (a test's) is told about until it goes: it
   // cancels its queue then.

@@ -182,6 +182,10 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   // The same for a table that replaces the last one: one with the same key still
   // queued is taken out, so that a main thread that has fallen behind gets the newest.
   void postNotificationName(const std::string& name, UserInfo userInfo, const std::string& replacesQueued);
+  // The same with every option of the queue: what a notification holds (a picture),
+  // or the whole table that a row's change becomes past the bound (its user info
+  // only: the name and the object are this notification's).
+  void postNotificationName(const std::string& name, UserInfo userInfo, NotificationQueue::Options options);
 
   // Network thread.
   void disconnectWithReason(int reason);

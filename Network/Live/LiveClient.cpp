@@ -19,6 +19,11 @@ namespace zelvo {
 
 namespace {
 
+// The keys of the tables' notifications in the client's queue: a newer one takes the
+// place of one still queued.
+const std::string WholeCameraTableKey = "whole camera table";
+const std::string WholeAlarmListKey = "whole alarm list";
+
 // PTZ messages by their first byte.
 constexpr uint8_t PTZFormCommand = 1;
 constexpr uint8_t PTZFormPreset = 3;
@@ -257,7 +262,10 @@ void LiveClient::deliverMediaFrame(const std::shared_ptr<const MediaFrame>& fram
       return;
     }
   }
-  postNotificationName(LiveMediaFrameReceivedNotification, {{LiveMediaFrameKey, frame}});
+  // The frame holds its packet's block while it waits.
+  NotificationQueue::Options options;
+  if (frame->buffer()) options.bytes = static_cast<size_t>(frame->buffer()->capacity());
+  postNotificationName(LiveMediaFrameReceivedNotification, {{LiveMediaFrameKey, frame}}, std::move(options));
 }
 
 // Camera information
@@ -278,7 +286,7 @@ void LiveClient::handleCameraInfoMessage(Packet& packet) {
   }
   if (auto* d = liveDelegate()) d->receivedCameraInfoArray(*table);
   postNotificationName(LiveCameraInfoUpdatedNotification, {{LiveCameraInfoArrayKey, CameraInfoArray(table)}},
-                       "whole camera table");
+                       WholeCameraTableKey);
 }
 
 void LiveClient::handleCameraInfoUpdate(Packet& packet, int type) {
@@ -308,10 +316,15 @@ void LiveClient::handleCameraInfoUpdate(Packet& packet, int type) {
     std::lock_guard lock(tablesMutex_);
     cameraInfoArray_ = table;
   }
-  postNotificationName(LiveCameraInfoUpdatedNotification, {{LiveCameraInfoArrayKey, table},
-                                                           {LiveDeviceIDKey, number},
-                                                           {LiveCameraInfoUpdatedTypeKey, type},
-                                                           {LiveCameraInfoUpdatedValueKey, value}});
+  NotificationQueue::Options options;
+  options.wholeAtBound = Notification{{}, nullptr, {{LiveCameraInfoArrayKey, table}}};
+  options.wholeKey = WholeCameraTableKey;
+  postNotificationName(LiveCameraInfoUpdatedNotification,
+                       {{LiveCameraInfoArrayKey, table},
+                        {LiveDeviceIDKey, number},
+                        {LiveCameraInfoUpdatedTypeKey, type},
+                        {LiveCameraInfoUpdatedValueKey, value}},
+                       std::move(options));
 }
 
 // Events
@@ -402,7 +415,7 @@ void LiveClient::handleAlarmCommandMessage(Packet& packet) {
       alarmCommandArray_ = table;
     }
     postNotificationName(LiveAlarmStatusUpdatedNotification, {{LiveAlarmCommandArrayKey, AlarmCommandArray(table)}},
-                         "whole alarm list");
+                         WholeAlarmListKey);
   } else if (form == AlarmFormOne) {
     AlarmCommand command(packet);
     int64_t channel = command.channel();
@@ -422,8 +435,11 @@ void LiveClient::handleAlarmCommandMessage(Packet& packet) {
       std::lock_guard lock(tablesMutex_);
       alarmCommandArray_ = table;
     }
+    NotificationQueue::Options options;
+    options.wholeAtBound = Notification{{}, nullptr, {{LiveAlarmCommandArrayKey, table}}};
+    options.wholeKey = WholeAlarmListKey;
     postNotificationName(LiveAlarmStatusUpdatedNotification,
-                         {{LiveAlarmCommandArrayKey, table}, {LiveDeviceIDKey, channel}});
+                         {{LiveAlarmCommandArrayKey, table}, {LiveDeviceIDKey, channel}}, std::move(options));
   }
 }
 
@@ -448,8 +464,10 @@ void LiveClient::handlePTZCommandMessage(Packet& packet) {
     (*table)[static_cast<size_t>(camera)] = labels;
     PTZPresetLabels_ = std::move(table);
   }
+  // Newer labels of a camera take the place of its older ones still queued.
   postNotificationName(LivePTZPresetLabelsReceivedNotification,
-                       {{LiveDeviceIDKey, camera}, {LivePTZPresetLabelsKey, std::move(labels)}});
+                       {{LiveDeviceIDKey, camera}, {LivePTZPresetLabelsKey, std::move(labels)}},
+                       "preset labels " + std::to_string(camera));
 }
 
 // HTTP streaming

@@ -478,7 +478,16 @@ bool PlaybackClient::sendEventListContinueRequest(uint32_t value, bool direction
 // main thread in order, never waited for; the dispatcher's own pace and its five
 // frames in flight bound what a playback sends.
 
-void PlaybackClient::post(const std::string& name, UserInfo userInfo) { postNotificationName(name, std::move(userInfo)); }
+void PlaybackClient::post(const std::string& name, UserInfo userInfo) {
+  // A frame holds its packet's block while it waits; frames not paced (audio, the
+  // frames passed over) come as fast as the recorder sends them.
+  NotificationQueue::Options options;
+  if (auto it = userInfo.find(PlaybackMediaFrameKey); it != userInfo.end()) {
+    const auto* frame = std::any_cast<std::shared_ptr<const MediaFrame>>(&it->second);
+    if (frame && *frame && (*frame)->buffer()) options.bytes = static_cast<size_t>((*frame)->buffer()->capacity());
+  }
+  postNotificationName(name, std::move(userInfo), std::move(options));
+}
 
 void PlaybackClient::notifyRecordingCalendarReceived(const std::vector<Date>& dates) {
   post(PlaybackRecordingCalendarReceivedNotification, {{PlaybackCalendarKey, dates}});

@@ -1,5 +1,6 @@
 #include "Network/Setup/SetupClient.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/Log.h"
@@ -47,7 +48,11 @@ void SetupClient::handleOSDImageMessage(Packet& packet) {
   std::shared_ptr<const OSDImage> image = OSDImage::create(packet);
   if (!image) return;  // logged by OSDImage
   if (auto* d = setupDelegate()) d->setupOSDImageReceived(image);
-  postNotificationName(SetupOSDImageNotification, {{SetupOSDImageKey, image}});
+  // A decoded picture is large: past the queue's byte bound it is dropped rather than
+  // kept for a main thread that has fallen behind.
+  NotificationQueue::Options options;
+  options.bytes = static_cast<size_t>(std::max<qsizetype>(0, image->image().sizeInBytes()));
+  postNotificationName(SetupOSDImageNotification, {{SetupOSDImageKey, image}}, std::move(options));
 }
 
 void SetupClient::handleSetupBusyMessage(Packet&) {

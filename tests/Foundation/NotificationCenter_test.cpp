@@ -144,6 +144,55 @@ TEST_F(QueueTest, PastTheBoundOnlyWhatMayBeDroppedIsDropped) {
   EXPECT_EQ(queue->droppedCount(), 2u);
 }
 
+// Past the bound nothing an observer keeps as state goes stale: a table under its key
+// still goes (in place of its older self), and a row's change becomes its whole table,
+// which the next such change replaces.
+TEST_F(QueueTest, PastTheBoundTablesAreKeptNewestOnly) {
+  auto rowChange = [&](int n, int whole) {
+    NotificationQueue::Options options;
+    options.wholeAtBound = Notification{"table", &sender, {{"n", whole}}};
+    options.wholeKey = "table";
+    post("table", n, options);
+  };
+  postFromAnotherThread([&] {
+    rowChange(0, 100);  // below the bound: as it is
+    for (int n = 1; n < 4; ++n) post("event", n);
+    post("table", 4, {"table", true});  // a table under its key at the bound
+    rowChange(5, 105);                  // past it: the whole table, in place of table 4
+    post("event", 6);                   // dropped
+    rowChange(7, 107);                  // the whole table again, in place of 105
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 5; }));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"table 0", "event 1", "event 2", "event 3", "table 107"}));
+  EXPECT_EQ(queue->droppedCount(), 1u);
+}
+
+// What the notifications hold counts too: a few large pictures fill the queue long
+// before their number would.
+TEST_F(QueueTest, PastTheByteBoundOnlyWhatMayBeDroppedIsDropped) {
+  queue = NotificationQueue::create(center, 100, 1000);
+  auto heavy = [&](const char* name, int n, size_t bytes, bool droppable) {
+    NotificationQueue::Options options;
+    options.bytes = bytes;
+    options.droppable = droppable;
+    post(name, n, options);
+  };
+  postFromAnotherThread([&] {
+    heavy("event", 0, 600, true);
+    heavy("event", 1, 600, true);        // 1200 bytes: dropped
+    heavy("connection", 2, 600, false);  // kept all the same
+    heavy("event", 3, 0, true);          // nothing held: over the bytes already, dropped
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 2; }));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"event 0", "connection 2"}));
+  EXPECT_EQ(queue->droppedCount(), 2u);
+  // Delivered, they hold nothing any more: the queue takes pictures again.
+  delivered.clear();
+  postFromAnotherThread([&] { heavy("event", 4, 900, true); });
+  ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 1; }));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"event 4"}));
+}
+
 TEST_F(QueueTest, WhatIsQueuedForASenderThatIsGoneReachesNobody) {
   postFromAnotherThread([&] {
     post("event", 0);

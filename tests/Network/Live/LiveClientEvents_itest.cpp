@@ -463,3 +463,43 @@ TEST_F(FreedClient, AClientFreedInsideAnObserverIsWholeUntilItReturns) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+// A main thread that has fallen far behind (the client's queue full of events) still
+// learns every change of a camera: past the bound a change of one camera comes as the
+// whole table, which a later one replaces, and the wall reads the newest table.
+TEST_F(LiveLoopback, PastTheQueuesBoundACamerasChangeComesAsTheWholeTable) {
+  connect();
+  sendTwoCameras();
+  const size_t tables = log_->count(LiveCameraInfoUpdatedNotification);
+  // Not served meanwhile: every event waits in the client's queue, up to its bound.
+  const int events = static_cast<int>(NotificationQueue::DefaultBound);
+  for (int i = 0; i < events; ++i) send(MessageTypeEventInfo, emulator::live::event(2, 4, 1u << (i % 4)));
+  send(MessageTypeCameraInfo, emulator::live::cameraTitle(0, "Door"));
+  send(MessageTypeCameraInfo, emulator::live::cameraTitle(1, "Shed"));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto titles = [&] {
+    const CameraInfoArray table = client_->cameraInfoArray();
+    return (*table)[0].title() + " " + (*table)[1].title();
+  };
+  while (titles() != "Door Shed" && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_EQ(titles(), "Door Shed") << "the network thread waited for the main thread";
+
+  ASSERT_TRUE(log_->waitForCount(LiveEventReceivedNotification, static_cast<size_t>(events)));
+  ASSERT_TRUE(log_->waitForCount(LiveCameraInfoUpdatedNotification, tables + 1));
+  fence();
+  const std::vector<Notification> updates = log_->named(LiveCameraInfoUpdatedNotification);
+  ASSERT_EQ(updates.size(), tables + 1) << "the two changes, past the bound, are one whole table";
+  const Notification& last = updates.back();
+  EXPECT_FALSE(last.has(LiveDeviceIDKey)) << "a whole table names no camera";
+  const CameraInfoArray* table = last.get<CameraInfoArray>(LiveCameraInfoArrayKey);
+  ASSERT_TRUE(table && *table);
+  EXPECT_EQ((**table)[0].title(), "Door");
+  EXPECT_EQ((**table)[1].title(), "Shed");
+  EXPECT_EQ(log_->count(LiveEventReceivedNotification), static_cast<size_t>(events));
+}
+
+}  // namespace
+}  // namespace zelvo::test
