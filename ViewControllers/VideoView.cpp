@@ -66,8 +66,9 @@ QSurfaceFormat VideoView::defaultPixelFormat() {
 
 struct VideoView::ImageRequest {
   int plane = 0;
-  enum Kind { Own, Shown, Drag } kind = Own;
-  std::promise<std::optional<RgbaImage>> result;
+  enum Kind { Own, Shown, Drag };
+  std::vector<int> kinds;
+  std::promise<std::vector<std::optional<RgbaImage>>> result;
 };
 
 VideoView::VideoView(QWidget* parent)
@@ -200,10 +201,16 @@ void VideoView::startRenderThread() {
   periodMs_ = refreshPeriodMs();
   renderThread_.reset(QThread::create([this] {
     renderLoop();
-    // Told with the mutex held: once the GUI sees it, the view may go at once.
-    std::lock_guard lock(controlMutex_);
-    loopEnded_ = true;
-    wake_.notify_all();
+    std::deque<std::shared_ptr<ImageRequest>> left;
+    {
+      // Told with the mutex held: once the GUI sees it, the view may go at once.
+      std::lock_guard lock(controlMutex_);
+      loopEnded_ = true;
+      left.swap(requests_);
+      wake_.notify_all();
+    }
+    // Requests that no turn will answer have theirs now: none.
+    for (auto& request : left) request->result.set_value({});
   }));
   renderThread_->setObjectName(QStringLiteral("wall render"));
   renderContext_->moveToThread(renderThread_.get());
@@ -231,12 +238,20 @@ void VideoView::stopRenderThread() {
     std::lock_guard lock(controlMutex_);
     left.swap(requests_);
   }
-  for (auto& request : left) request->result.set_value(std::nullopt);
+  for (auto& request : left) request->result.set_value({});
+}
+
+bool VideoView::makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface) {
+  return context.makeCurrent(&surface);
 }
 
 void VideoView::renderLoop() {
-  if (!renderContext_->makeCurrent(renderSurface_.get())) {
+  if (!makeRenderContextCurrent(*renderContext_, *renderSurface_)) {
     zelvoLog("VideoView: the render thread could not use its context; the wall stays as it is");
+    {
+      std::lock_guard lock(controlMutex_);
+      contextFailed_ = true;
+    }
     renderContext_->moveToThread(QCoreApplication::instance()->thread());
     return;
   }
@@ -374,42 +389,61 @@ void VideoView::renderTurn(float time) {
 }
 
 void VideoView::answer(ImageRequest& request) {
-  std::optional<RgbaImage> image;
-  switch (request.kind) {
-    case ImageRequest::Own: image = screen_->imageOfPlane(request.plane, false); break;
-    case ImageRequest::Shown: image = screen_->imageOfPlane(request.plane, true); break;
-    case ImageRequest::Drag: image = screen_->dragImageOfPlane(request.plane); break;
+  std::vector<std::optional<RgbaImage>> images;
+  for (int kind : request.kinds) {
+    switch (kind) {
+      case ImageRequest::Own: images.push_back(screen_->imageOfPlane(request.plane, false)); break;
+      case ImageRequest::Shown: images.push_back(screen_->imageOfPlane(request.plane, true)); break;
+      default: images.push_back(screen_->dragImageOfPlane(request.plane)); break;
+    }
   }
-  request.result.set_value(std::move(image));
+  request.result.set_value(std::move(images));
 }
 
 std::optional<RgbaImage> VideoView::imageOfPlane(int64_t plane, bool asShown) {
-  return requestImage(plane, asShown ? ImageRequest::Shown : ImageRequest::Own);
+  return std::move(requestImages(plane, {asShown ? ImageRequest::Shown : ImageRequest::Own}).front());
 }
 
-std::optional<RgbaImage> VideoView::dragImageOfPlane(int64_t plane) { return requestImage(plane, ImageRequest::Drag); }
+std::optional<RgbaImage> VideoView::dragImageOfPlane(int64_t plane) {
+  return std::move(requestImages(plane, {ImageRequest::Drag}).front());
+}
 
-std::optional<RgbaImage> VideoView::requestImage(int64_t plane, int kind) {
+VideoView::ShownAndOwn VideoView::shownAndOwnImagesOfPlane(int64_t plane) {
+  std::vector<std::optional<RgbaImage>> images = requestImages(plane, {ImageRequest::Shown, ImageRequest::Own});
+  return {std::move(images[0]), std::move(images[1])};
+}
+
+std::vector<std::optional<RgbaImage>> VideoView::requestImages(int64_t plane, std::vector<int> kinds) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
   // The render thread takes the context lock to answer: a caller holding it would wait
   // for ever.
   ZELVO_ASSERT(glLock_.depth() == 0, "an image asked for with the context locked");
-  if (!renderThread_) return std::nullopt;
+  std::vector<std::optional<RgbaImage>> none(kinds.size());
+  if (!renderThread_) return none;
   auto request = std::make_shared<ImageRequest>();
   request->plane = static_cast<int>(plane);
-  request->kind = static_cast<ImageRequest::Kind>(kind);
-  std::future<std::optional<RgbaImage>> result = request->result.get_future();
+  request->kinds = std::move(kinds);
+  std::future<std::vector<std::optional<RgbaImage>>> result = request->result.get_future();
   {
     std::lock_guard lock(controlMutex_);
+    // A render thread without its context, or whose loop has ended, answers nothing.
+    if (contextFailed_ || loopEnded_) return none;
     requests_.push_back(request);
   }
+  ++imageRequests_;
   wake_.notify_all();
   // One turn of the render thread; a wall that cannot draw within this gives none.
-  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+  const auto asked = std::chrono::steady_clock::now();
+  const bool ready = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  glLock_.guiWaits().record(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count());
+  if (!ready) {
     zelvoLog("VideoView: no image of plane %lld from the render thread", static_cast<long long>(plane));
-    return std::nullopt;
+    return none;
   }
-  return result.get();
+  std::vector<std::optional<RgbaImage>> images = result.get();
+  // A request the ending loop let go of has no images.
+  return images.size() == none.size() ? images : none;
 }
 
 void VideoView::deliverPicturesShown() {
@@ -664,10 +698,10 @@ void VideoView::removePreviousTempSnapshotFile() {
   snapshotPath_.clear();
 }
 
-void VideoView::takeSnapshot(int64_t plane) {
+void VideoView::takeSnapshot(int64_t plane, const std::optional<RgbaImage>& image) {
   removePreviousTempSnapshotFile();
   planeSnapshot_ = QImage();
-  if (std::optional<RgbaImage> image = imageOfPlane(plane, false)) planeSnapshot_ = imageFromRgba(*image);
+  if (image) planeSnapshot_ = imageFromRgba(*image);
   snapshotName_ = snapshotFilename(snapshotTitleOfPlane(plane), clock_());
   const QString folder = snapshotFolder();
   snapshotPath_ = folder.isEmpty() ? QString() : QDir(folder).filePath(*snapshotName_);
@@ -678,7 +712,7 @@ void VideoView::copy() {
   if (!canPlaneSnapshotTaken(plane)) return;
   cleanupSnapshot();
   const bool taken = hasScreen();
-  if (taken) takeSnapshot(plane);
+  if (taken) takeSnapshot(plane, imageOfPlane(plane, false));
   if (!taken || planeSnapshot_.isNull()) {
     zelvoLog("VideoView: plane %lld gave no snapshot to copy", static_cast<long long>(plane));
     cleanupSnapshot();
@@ -719,8 +753,9 @@ void VideoView::startPlaneDrag(QPointF point) {
   if (hasScreen()) {
     std::optional<RgbaImage> tile;
     if (snapshottable) {
-      tile = imageOfPlane(plane, true);
-      takeSnapshot(plane);
+      ShownAndOwn images = shownAndOwnImagesOfPlane(plane);
+      tile = std::move(images.shown);
+      takeSnapshot(plane, images.own);
     } else {
       tile = dragImageOfPlane(plane);
     }
@@ -756,15 +791,20 @@ void VideoView::startPlaneDrag(QPointF point) {
 // --- drop target ---
 
 void VideoView::hideHighlight() {
+  highlighted_.clear();
   withScreen([](VideoViewScreen& s) { s.hideHighlight(); });
 }
 
 void VideoView::updateDropHighlight(const VideoViewDragContents& contents, QPointF point) {
-  const std::vector<int64_t> planes = dropHighlight(contents, planeAtPoint(point), firstPlaneInCurrentLayout(),
-                                                    lastPlaneInCurrentLayout(), boundQuery());
+  std::vector<int64_t> planes = dropHighlight(contents, planeAtPoint(point), firstPlaneInCurrentLayout(),
+                                              lastPlaneInCurrentLayout(), boundQuery());
+  // Most moves stay over the same planes.
+  if (planes == highlighted_) return;
+  highlighted_ = std::move(planes);
+  const std::vector<int64_t>& shown = highlighted_;
   withScreen([&](VideoViewScreen& s) {
     s.hideHighlight();
-    for (int64_t plane : planes) s.showHighlight(static_cast<int>(plane));
+    for (int64_t plane : shown) s.showHighlight(static_cast<int>(plane));
   });
 }
 

@@ -56,6 +56,7 @@
 
 class QOffscreenSurface;
 class QOpenGLContext;
+class QSurface;
 class QThread;
 
 namespace zelvo {
@@ -163,9 +164,16 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   // A plane's image, rendered on the render thread (the GUI thread waits for that one
   // turn): asShown, its tile as last drawn; otherwise the plane alone at its picture's
   // size. None when the plane is not on the shown page or there is no Screen.
+  // None at once when the render thread could not make its context current.
   std::optional<RgbaImage> imageOfPlane(int64_t plane, bool asShown);
   // The black tile of a plane that cannot be snapshotted, for its drag.
   std::optional<RgbaImage> dragImageOfPlane(int64_t plane);
+  // A drag's two images from one turn: the plane's tile as shown, and its own image.
+  struct ShownAndOwn {
+    std::optional<RgbaImage> shown;
+    std::optional<RgbaImage> own;
+  };
+  ShownAndOwn shownAndOwnImagesOfPlane(int64_t plane);
 
   // State for the host and tests.
   bool hasScreen() const { return screen_ != nullptr; }
@@ -187,6 +195,11 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   bool rendersOnItsOwnThread() const { return renderThread_ != nullptr; }
   // Of the render thread's turns so far: the longest it held the context lock.
   double longestLockHoldMs() const { return longestLockHoldUs_.load() / 1000.0; }
+  // The GUI thread's waits on the render thread: for the context lock and for images.
+  const WaitTally& guiWaits() const { return glLock_.guiWaits(); }
+  void resetGuiWaits() { glLock_.guiWaits().reset(); }
+  // Image requests handed to the render thread so far (GUI thread).
+  uint64_t imageRequestCount() const { return imageRequests_; }
 
   // ScreenDelegate: nothing; redraws come from the refresh pacing. Any thread.
   void screenUpdated() override {}
@@ -203,6 +216,8 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   // to the GUI thread for showing.
   virtual void renderWillTakePictures() {}
   virtual void renderDidFinish() {}
+  // On the render thread as it starts: makes its context current on its surface.
+  virtual bool makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface);
 
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -243,10 +258,10 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   void allocateTarget(int width, int height);
   void readBack(int index, int width, int height);
   void answer(ImageRequest& request);
-  std::optional<RgbaImage> requestImage(int64_t plane, int kind);
+  std::vector<std::optional<RgbaImage>> requestImages(int64_t plane, std::vector<int> kinds);
   void deliverPicturesShown();
   // Under the lock.
-  void takeSnapshot(int64_t plane);
+  void takeSnapshot(int64_t plane, const std::optional<RgbaImage>& image);
   void removePreviousTempSnapshotFile();
   void cleanupSnapshot() { planeSnapshot_ = QImage(); }
   QString snapshotTitleOfPlane(int64_t plane) const;
@@ -273,6 +288,10 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   bool setUpTried_ = false;
   bool dragging_ = false;
   bool ownDragRunning_ = false;
+  // The planes the drop highlight shows now: a drag's moves change the Screen (and make
+  // the render thread draw the overlay anew) only when these change.
+  std::vector<int64_t> highlighted_;
+  uint64_t imageRequests_ = 0;
   QPointF pressPoint_;
   std::deque<VideoViewDrop> pendingDrops_;
 
@@ -308,6 +327,8 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   std::condition_variable wake_;
   bool stop_ = false;
   bool loopEnded_ = false;
+  // The render thread could not make its context current: no image can come.
+  bool contextFailed_ = false;
   // A frame was handed to the GUI thread and no paint has taken it yet.
   bool awaitingPaint_ = false;
   static constexpr std::chrono::milliseconds MaxPaintWait{100};

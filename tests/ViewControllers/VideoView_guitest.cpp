@@ -409,7 +409,8 @@ TEST_F(VideoViewTest, SiteOverPlane13HighlightsToThePagesEnd) {
   auto view = makeView();
   take();
   std::unique_ptr<QMimeData> data(targetMime(siteArchive(16)));
-  QDragEnterEvent enter(centreOf(13), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  // Entered over plane 12, which marks 12 to 15; moved on to plane 13.
+  QDragEnterEvent enter(centreOf(12), Qt::CopyAction, data.get(), Qt::LeftButton, {});
   QCoreApplication::sendEvent(view.get(), &enter);
   EXPECT_TRUE(enter.isAccepted());
   EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
@@ -418,6 +419,13 @@ TEST_F(VideoViewTest, SiteOverPlane13HighlightsToThePagesEnd) {
   QCoreApplication::sendEvent(view.get(), &move);
   EXPECT_TRUE(move.isAccepted());
   EXPECT_EQ(take(), (Lines{"hideHighlight", "showHighlight 13", "showHighlight 14", "showHighlight 15"}));
+  // Moves that keep to the same planes change nothing the render thread must draw again.
+  for (QPoint point : {centreOf(13) + QPoint(5, 3), centreOf(13) - QPoint(20, 10)}) {
+    QDragMoveEvent again(point, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+  }
+  EXPECT_TRUE(take().empty());
   QDragLeaveEvent leave;
   QCoreApplication::sendEvent(view.get(), &leave);
   EXPECT_EQ(take(), Lines{"hideHighlight"});
@@ -475,6 +483,43 @@ TEST_F(VideoViewTest, DropOutsideThePlanesIsRefused) {
   EXPECT_FALSE(drop.isAccepted());
   QCoreApplication::processEvents();
   EXPECT_TRUE(spy->names.empty());
+}
+
+// A drag asks for the plane's tile and its own image: one turn of the render thread
+// answers both, so the GUI waits for the render thread once.
+TEST_F(VideoViewTest, ADragsTwoImagesComeFromOneRequest) {
+  auto view = makeView();
+  take();
+  const uint64_t before = view->imageRequestCount();
+  const VideoView::ShownAndOwn images = view->shownAndOwnImagesOfPlane(2);
+  EXPECT_EQ(view->imageRequestCount(), before + 1);
+  ASSERT_TRUE(images.shown && images.own);
+  EXPECT_EQ(images.shown->pixels.front(), 200);
+  EXPECT_EQ(take(), (Lines{"imageOfPlane 2 shown", "imageOfPlane 2 own"}));
+}
+
+// A view whose render thread cannot make its context current.
+class ContextlessView : public VideoView {
+ protected:
+  bool makeRenderContextCurrent(QOpenGLContext&, QSurface&) override { return false; }
+};
+
+// When the render thread could not make its context current, no image will ever come:
+// every request is answered at once with none, not after its time-out.
+TEST_F(VideoViewTest, WithoutItsContextTheRenderThreadAnswersAtOnceWithNoImage) {
+  test::LogCapture capture;
+  ContextlessView view;
+  view.setScreenFactory([this](int, ScreenDelegate*) { return std::make_unique<test::RecordingScreen>(&log); });
+  view.setControllerQueries(&queries);
+  view.resize(400, 300);
+  view.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view.hasScreen() && capture.contains("could not use its context"); }));
+  EXPECT_FALSE(view.imageOfPlane(2, false));
+  EXPECT_FALSE(view.imageOfPlane(2, true));
+  EXPECT_FALSE(view.dragImageOfPlane(2));
+  const VideoView::ShownAndOwn images = view.shownAndOwnImagesOfPlane(2);
+  EXPECT_FALSE(images.shown || images.own);
+  EXPECT_FALSE(capture.contains("no image of plane")) << "a request waited for its time-out";
 }
 
 class VideoViewSnapshotTest : public VideoViewTest {
