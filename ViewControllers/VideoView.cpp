@@ -86,6 +86,7 @@ VideoView::VideoView(QWidget* parent)
   // The view's own drag types; the controller adds its own.
   draggedTypes_ = {QString::fromLatin1(PasteBoardTypeConnectionTarget), QString::fromLatin1(PasteBoardTypePlaneDragged)};
   sinceStart_.start();
+  noteVisiblePlanes();
 }
 
 VideoView::~VideoView() { destroyScreen(); }
@@ -186,7 +187,49 @@ double VideoView::refreshPeriodMs() const {
 
 void VideoView::resizeEvent(QResizeEvent* event) {
   noteTargetSize();
+  stateChanged();
   QWidget::resizeEvent(event);
+}
+
+// Spontaneous ones too: a window minimised hides its widgets, and shows them restored.
+void VideoView::showEvent(QShowEvent* event) {
+  {
+    std::lock_guard lock(controlMutex_);
+    exposed_ = true;
+    stateChanged_ = true;
+  }
+  wake_.notify_all();
+  QWidget::showEvent(event);
+}
+
+void VideoView::hideEvent(QHideEvent* event) {
+  {
+    std::lock_guard lock(controlMutex_);
+    exposed_ = false;
+  }
+  QWidget::hideEvent(event);
+}
+
+void VideoView::stateChanged() {
+  {
+    std::lock_guard lock(controlMutex_);
+    stateChanged_ = true;
+  }
+  wake_.notify_all();
+}
+
+void VideoView::requestRender() { stateChanged(); }
+
+bool VideoView::renderThreadWaits() {
+  std::lock_guard lock(controlMutex_);
+  return idle_ && requests_.empty() && !(exposed_ && (stateChanged_ || picturesPending_));
+}
+
+void VideoView::noteVisiblePlanes() {
+  uint64_t mask = 0;
+  for (int64_t plane : pages_.visiblePlanes())
+    if (0 <= plane && plane < 64) mask |= uint64_t{1} << plane;
+  visiblePlanes_ = mask;
 }
 
 // --- the render thread ---
@@ -258,8 +301,15 @@ void VideoView::renderLoop() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next = Clock::now();
   for (;;) {
+    bool mayDraw = false, changed = false;
     {
       std::unique_lock lock(controlMutex_);
+      // Nothing to draw until something changes while the view is exposed.
+      idle_ = true;
+      wake_.wait(lock, [&] { return stop_ || !requests_.empty() || (exposed_ && (stateChanged_ || picturesPending_)); });
+      idle_ = false;
+      if (stop_) break;
+      // At most once per refresh; images are answered at once.
       wake_.wait_until(lock, next, [&] { return stop_ || !requests_.empty(); });
       if (stop_) break;
       // A frame that nobody sees is drawing for nothing, and software drawing takes
@@ -272,11 +322,17 @@ void VideoView::renderLoop() {
         wake_.wait_for(lock, MaxPaintWait, [&] { return stop_ || !requests_.empty() || !awaitingPaint_; });
       if (stop_) break;
       awaitingPaint_ = false;
+      // Taken now: what changes from here on is drawn at the next turn.
+      mayDraw = exposed_;
+      if (mayDraw) {
+        changed = stateChanged_;
+        stateChanged_ = picturesPending_ = false;
+      }
     }
     const Clock::time_point start = Clock::now();
-    renderTurn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9));
     // Once per refresh; a turn that took longer is followed by the next at once.
-    next = start + std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0));
+    if (renderTurn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9), mayDraw, changed))
+      next = start + std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0));
   }
   glFinish();
   renderContext_->doneCurrent();
@@ -319,9 +375,9 @@ void VideoView::readBack(int index, int width, int height) {
   image.setDevicePixelRatio(targetRatio_.load());
 }
 
-void VideoView::renderTurn(float time) {
+bool VideoView::renderTurn(float time, bool mayDraw, bool changed) {
   const int index = freeFrame();
-  if (index < 0) return;
+  if (index < 0) return false;
   std::deque<std::shared_ptr<ImageRequest>> requests;
   {
     std::lock_guard lock(controlMutex_);
@@ -330,32 +386,46 @@ void VideoView::renderTurn(float time) {
 
   std::vector<VideoViewPictureSlots::Taken> pictures;
   int width = 1, height = 1;
+  bool draw = false;
   {
     std::lock_guard lock(glLock_.mutex());
     const auto held = std::chrono::steady_clock::now();
-    width = std::max(1, targetWidth_.load());
-    height = std::max(1, targetHeight_.load());
-    if (screen_->viewWidth() != static_cast<float>(width) || screen_->viewHeight() != static_cast<float>(height))
-      screen_->reshape(static_cast<float>(width), static_cast<float>(height));
-    allocateTarget(width, height);
-    // Taken under the lock: a clear on the GUI thread drops a plane's picture and
-    // clears the plane at once, so a picture put before it is never drawn after it.
-    renderWillTakePictures();
-    pictures = slots_.take();
-    for (const VideoViewPictureSlots::Taken& taken : pictures) {
-      const AVFrame* picture = taken.picture.frame.get();
-      screen_->setVideoFrame(taken.plane, taken.picture.width, taken.picture.height, picture->linesize[0],
-                             picture->data[0], 1.0f, taken.picture.verticalScale, picture->data[1], picture->data[2]);
+    if (mayDraw) {
+      width = std::max(1, targetWidth_.load());
+      height = std::max(1, targetHeight_.load());
+      if (screen_->viewWidth() != static_cast<float>(width) || screen_->viewHeight() != static_cast<float>(height)) {
+        screen_->reshape(static_cast<float>(width), static_cast<float>(height));
+        changed = true;
+      }
+      allocateTarget(width, height);
+      // Taken under the lock: a clear on the GUI thread drops a plane's picture and
+      // clears the plane at once, so a picture put before it is never drawn after it.
+      renderWillTakePictures();
+      pictures = slots_.take();
+      // Every picture is uploaded, so that a page turned to shows the newest at once;
+      // only those of the shown page make a frame.
+      const uint64_t visible = visiblePlanes_.load();
+      draw = changed;
+      for (const VideoViewPictureSlots::Taken& taken : pictures) {
+        const AVFrame* picture = taken.picture.frame.get();
+        screen_->setVideoFrame(taken.plane, taken.picture.width, taken.picture.height, picture->linesize[0],
+                               picture->data[0], 1.0f, taken.picture.verticalScale, picture->data[1],
+                               picture->data[2]);
+        if (visible & (uint64_t{1} << taken.plane)) draw = true;
+      }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, renderFramebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTexture_, 0);
-    FrameBuffer::setDefaultFramebuffer(renderFramebuffer_);
-    screen_->renderIfNeeded(time);
+    if (draw) {
+      glBindFramebuffer(GL_FRAMEBUFFER, renderFramebuffer_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTexture_, 0);
+      FrameBuffer::setDefaultFramebuffer(renderFramebuffer_);
+      screen_->renderIfNeeded(time);
+    }
     for (auto& request : requests) answer(*request);
     const int64_t us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - held).count();
     if (us > longestLockHoldUs_.load()) longestLockHoldUs_ = us;
   }
+  if (!draw) return false;
   // The drawing finishes here, with the lock released: the read waits for it.
   readBack(index, width, height);
   const bool anyShown = !pictures.empty();
@@ -386,6 +456,7 @@ void VideoView::renderTurn(float time) {
   }
   // The pictures' buffers go back to their decoders here, after the drawing is done.
   pictures.clear();
+  return true;
 }
 
 void VideoView::answer(ImageRequest& request) {
@@ -519,8 +590,9 @@ void VideoView::post(const std::string& name, UserInfo userInfo) {
 }
 
 void VideoView::apply(const VideoViewChange& change) {
+  noteVisiblePlanes();
   if (change.screenLayout)
-    withScreen([&](VideoViewScreen& s) {
+    changeScreen([&](VideoViewScreen& s) {
       s.setLayout(static_cast<int>(pages_.selectedPlane()), pages_.planeCountPerOnRowOfCurrentLayout());
     });
   if (change.selectedPlaneChanged) post(VideoViewSelectedPlaneChangedNotification);
@@ -555,7 +627,7 @@ QString VideoView::defaultTitleOfPlane(int64_t plane) { return QString::number(p
 void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdated, bool force) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
   const int p = static_cast<int>(plane);
-  withScreen([&](VideoViewScreen& s) {
+  changeScreen([&](VideoViewScreen& s) {
     if (force || typeUpdated == CameraInfoTypeStatus || typeUpdated == CameraInfoTypeCovertLevel) {
       if (info.status() == CameraStatusInactive || info.covertLevel() != CameraCovertLevelNone)
         s.clearPlaneWithGradient(p, inactiveGradient());
@@ -574,7 +646,7 @@ void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdat
 
 void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradient, bool includingTitle) {
   for (int64_t plane : planes) ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  withScreen([&](VideoViewScreen& s) {
+  changeScreen([&](VideoViewScreen& s) {
     for (int64_t plane : planes) {
       const int p = static_cast<int>(plane);
       slots_.drop(p);
@@ -587,7 +659,7 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
 }
 
 void VideoView::clearAllPlanes() {
-  withScreen([this](VideoViewScreen& s) {
+  changeScreen([this](VideoViewScreen& s) {
     slots_.dropAll();
     s.clearAllPlanes();
   });
@@ -595,12 +667,17 @@ void VideoView::clearAllPlanes() {
 
 void VideoView::setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, float verticalScale) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  slots_.put(static_cast<int>(plane), frame, verticalScale);
+  if (!slots_.put(static_cast<int>(plane), frame, verticalScale)) return;
+  {
+    std::lock_guard lock(controlMutex_);
+    picturesPending_ = true;
+  }
+  wake_.notify_all();
 }
 
 void VideoView::setCameraConfiguration(const CameraConfiguration& configuration, int64_t plane) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  withScreen([&](VideoViewScreen& s) { s.setCameraConfiguration(static_cast<int>(plane), configuration); });
+  changeScreen([&](VideoViewScreen& s) { s.setCameraConfiguration(static_cast<int>(plane), configuration); });
 }
 
 CameraConfiguration VideoView::getCameraConfigurationFromPlane(int64_t plane) {
@@ -611,18 +688,18 @@ CameraConfiguration VideoView::getCameraConfigurationFromPlane(int64_t plane) {
 }
 
 void VideoView::setKeepAspectRatio(bool keep) {
-  withScreen([&](VideoViewScreen& s) { s.setKeepAspectRatio(keep); });
+  changeScreen([&](VideoViewScreen& s) { s.setKeepAspectRatio(keep); });
 }
 
 // --- focus, keys and mouse ---
 
 void VideoView::focusInEvent(QFocusEvent* event) {
-  withScreen([](VideoViewScreen& s) { s.setSelectionGradient(focusedRingGradient()); });
+  changeScreen([](VideoViewScreen& s) { s.setSelectionGradient(focusedRingGradient()); });
   QWidget::focusInEvent(event);
 }
 
 void VideoView::focusOutEvent(QFocusEvent* event) {
-  withScreen([](VideoViewScreen& s) { s.setSelectionGradient(unfocusedRingGradient()); });
+  changeScreen([](VideoViewScreen& s) { s.setSelectionGradient(unfocusedRingGradient()); });
   QWidget::focusOutEvent(event);
 }
 
@@ -792,7 +869,7 @@ void VideoView::startPlaneDrag(QPointF point) {
 
 void VideoView::hideHighlight() {
   highlighted_.clear();
-  withScreen([](VideoViewScreen& s) { s.hideHighlight(); });
+  changeScreen([](VideoViewScreen& s) { s.hideHighlight(); });
 }
 
 void VideoView::updateDropHighlight(const VideoViewDragContents& contents, QPointF point) {
@@ -802,7 +879,7 @@ void VideoView::updateDropHighlight(const VideoViewDragContents& contents, QPoin
   if (planes == highlighted_) return;
   highlighted_ = std::move(planes);
   const std::vector<int64_t>& shown = highlighted_;
-  withScreen([&](VideoViewScreen& s) {
+  changeScreen([&](VideoViewScreen& s) {
     s.hideHighlight();
     for (int64_t plane : shown) s.showHighlight(static_cast<int>(plane));
   });

@@ -4,8 +4,11 @@
 // plane, answers keys, clicks and drags, and paints each plane from what its controller
 // hands it.
 //
-// The wall draws on a render thread of its own, once per display refresh (paced by the
-// view: swaps are not paced everywhere, Xvfb), with an OpenGL context of its own on an
+// The wall draws on a render thread of its own, at most once per display refresh (paced
+// by the view: swaps are not paced everywhere, Xvfb), and only when something shown has
+// changed: a new picture of a plane on the shown page, or the wall's state (selection,
+// titles, page, layout, colours, highlight, size). Nothing is drawn while the view is not
+// exposed (hidden, or its window minimised). It has an OpenGL context of its own on an
 // off-screen surface, and reads each finished frame back into one of three images. The
 // GUI thread makes no OpenGL call at all: the widget is a plain raster widget whose
 // paintEvent paints the newest finished image. (A GL widget would make the whole
@@ -182,6 +185,12 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   bool isDragging() const { return dragging_; }
   // Renders so far (on the render thread; without a Screen, the GUI's black paints).
   int renderCount() const { return renders_.load() + blackPaints_; }
+  // Draws the wall again at the render thread's next turn though nothing changed (for
+  // tests and measures that want a frame drawn after a given moment).
+  void requestRender();
+  // Whether the render thread waits for a change, with none pending: until one comes it
+  // draws nothing.
+  bool renderThreadWaits();
   // The newest finished frame, at the view's size in device pixels (null before the
   // first): what the next paint shows.
   QImage newestFrame();
@@ -220,6 +229,8 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   virtual bool makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface);
 
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -240,6 +251,15 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
     VideoViewGLLocker locker(glLock_);
     if (locker.usable() && screen_) fn(*screen_);
   }
+  // The same for a change of what the wall shows: the render thread draws it.
+  template <typename Fn>
+  void changeScreen(Fn&& fn) {
+    withScreen(std::forward<Fn>(fn));
+    stateChanged();
+  }
+  // The wall's state changed: the render thread draws a frame at its next turn.
+  void stateChanged();
+  void noteVisiblePlanes();
   void apply(const VideoViewChange& change);
   void post(const std::string& name, UserInfo userInfo = {});
   void setUpScreen();
@@ -253,7 +273,8 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   void startRenderThread();
   void stopRenderThread();
   void renderLoop();
-  void renderTurn(float time);
+  // Draws only when allowed and something shown changed; true when it drew a frame.
+  bool renderTurn(float time, bool mayDraw, bool changed);
   int freeFrame();
   void allocateTarget(int width, int height);
   void readBack(int index, int width, int height);
@@ -331,9 +352,18 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   bool contextFailed_ = false;
   // A frame was handed to the GUI thread and no paint has taken it yet.
   bool awaitingPaint_ = false;
+  // What wakes the render thread to draw: a change of the wall's state, a new picture
+  // (drawn only when its plane is shown), both only while the view is exposed.
+  bool stateChanged_ = true;
+  bool picturesPending_ = false;
+  bool exposed_ = false;
+  // The render thread waits for one of them.
+  bool idle_ = false;
   static constexpr std::chrono::milliseconds MaxPaintWait{100};
   std::deque<std::shared_ptr<ImageRequest>> requests_;
 
+  // The planes of the shown page, one bit each.
+  std::atomic<uint64_t> visiblePlanes_{0};
   std::atomic<int> targetWidth_{0};
   std::atomic<int> targetHeight_{0};
   std::atomic<double> targetRatio_{1.0};

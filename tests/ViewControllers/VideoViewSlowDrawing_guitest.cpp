@@ -230,7 +230,10 @@ TEST(VideoViewSlowDrawing, EachRenderDrawsEveryPlanesNewestPictureAndTheMainThre
   }
   // The feeders have stopped: one more render takes whatever was still waiting.
   const size_t stopped = screen->renders().size();
-  ASSERT_TRUE(test::waitUntil([&] { return screen->renders().size() >= stopped + 2; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    view.requestRender();
+    return screen->renders().size() >= stopped + 2;
+  }));
 
   EXPECT_EQ(screen->stale(), 0) << "a render drew a picture older than one put before the previous render ended";
   uint64_t uploads = 0;

@@ -20,6 +20,7 @@
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
 #include "VideoViewFakes.h"
+#include "WallPictures.h"
 
 namespace zelvo {
 namespace {
@@ -163,8 +164,7 @@ TEST_F(VideoViewTest, MovedToAnotherWindowItKeepsItsScreenAndTheOperatorsPage) {
   view->setParent(&window);
   window.show();
   view->show();
-  const int seen = view->renderCount();
-  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > seen + 1; }));
+  ASSERT_TRUE(test::renderedAfterNow(*view));
   EXPECT_TRUE(view->hasScreen());
   EXPECT_EQ(view->layout(), 1);
   EXPECT_EQ(view->selectedPlane(), 20);
@@ -379,7 +379,11 @@ TEST_F(VideoViewTest, ColourSettings) {
 TEST_F(VideoViewTest, RenderingIsPacedToTheRefresh) {
   auto view = makeView();
   const size_t start = recording->times().size();
-  ASSERT_TRUE(test::waitUntil([&] { return recording->times().size() >= start + 12; }));
+  // Asked for frame after frame: the wall draws only what changed.
+  ASSERT_TRUE(test::waitUntil([&] {
+    view->requestRender();
+    return recording->times().size() >= start + 12;
+  }));
   // Unpaced, Xvfb swaps hundreds of times per refresh; paced, two renders are at least a
   // refresh apart (the render's time stamps come from the view's own clock).
   const double period = view->refreshPeriodMs() / 1000.0;
@@ -388,6 +392,54 @@ TEST_F(VideoViewTest, RenderingIsPacedToTheRefresh) {
   // The view counts the renders of its thread (read a moment apart: within one).
   EXPECT_LE(std::abs(recording->renders() - view->renderCount()), 1);
   EXPECT_TRUE(view->rendersOnItsOwnThread());
+}
+
+// With nothing new the wall draws nothing: the render thread waits for a change. A
+// picture of a plane off the shown page is uploaded for the page to come, but draws no
+// frame; one of a shown plane, or a change of the wall's state, draws one.
+TEST_F(VideoViewTest, OnlyWhatChangedIsDrawn) {
+  auto view = makeView();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  const int idle = view->renderCount();
+  const auto picture = test::TestPicture::flat(16, 16, 100, 128, 128);
+  view->setVideoFrame(picture->decoded(), 40);
+  ASSERT_TRUE(test::waitUntil([&] { return recording->uploads() == 1 && view->renderThreadWaits(); }));
+  EXPECT_EQ(view->renderCount(), idle) << "a plane off the page drew a frame";
+  view->setVideoFrame(picture->decoded(), 5);
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > idle; }));
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  const int shown = view->renderCount();
+  EXPECT_EQ(shown, idle + 1);
+  view->setSelectedPlane(6);
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > shown; }));
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  EXPECT_EQ(view->renderCount(), shown + 1);
+}
+
+// A hidden wall (its window hidden or minimised) draws nothing, whatever comes; an image
+// is still answered. Shown again, it draws what came meanwhile.
+TEST_F(VideoViewTest, AHiddenWallDrawsNothing) {
+  QWidget window;
+  window.resize(400, 300);
+  auto view = makeView(true, false);
+  view->setParent(&window);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > 0 && view->renderThreadWaits(); }));
+  window.hide();
+  const int before = view->renderCount();
+  const auto picture = test::TestPicture::flat(16, 16, 100, 128, 128);
+  const int uploads = recording->uploads();
+  for (int64_t plane : {0, 5, 15}) view->setVideoFrame(picture->decoded(), plane);
+  view->setSelectedPlane(3);
+  view->updatePlane(2, test::cameraInfo(2, 3, 1, false, "Hall"));
+  view->setLayout(2);
+  EXPECT_TRUE(view->imageOfPlane(3, false));
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  EXPECT_EQ(view->renderCount(), before);
+  EXPECT_EQ(recording->uploads(), uploads) << "nothing uploaded while hidden";
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > before && recording->uploads() == uploads + 3; }));
+  view->setParent(nullptr);
 }
 
 QMimeData* targetMime(const QByteArray& archive) {

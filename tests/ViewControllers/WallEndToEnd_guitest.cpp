@@ -214,7 +214,10 @@ class WallEndToEnd : public ::testing::Test {
 
   QImage shot() {
     const int seen = view->renderCount();
-    EXPECT_TRUE(waitForTheWall([&] { return view->renderCount() > seen + 1; }));
+    EXPECT_TRUE(waitForTheWall([&] {
+      view->requestRender();
+      return view->renderCount() > seen + 1;
+    }));
     return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 

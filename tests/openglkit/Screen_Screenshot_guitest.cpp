@@ -189,7 +189,11 @@ TEST(ScreenScreenshot, FourByFourWall) {
   widget.setFocus();
   ASSERT_TRUE(test::waitUntil([&] { return widget.hasFocus(); }));
   const int seen = widget.renderCount();
-  ASSERT_TRUE(test::waitUntil([&] { return widget.renderCount() > seen + 1; }));
+  // The wall draws only what changed: asked for frames until two more came.
+  ASSERT_TRUE(test::waitUntil([&] {
+    widget.requestRender();
+    return widget.renderCount() > seen + 1;
+  }));
   // What the window shows is opaque; the overlay's alpha is only used for the mix.
   const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(shot.size(), QSize(1280, 720));
