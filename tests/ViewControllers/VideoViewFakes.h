@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Foundation/NotificationCenter.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "support/Wait.h"
 
 namespace zelvo::test {

@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "support/Wait.h"
 
 namespace zelvo {

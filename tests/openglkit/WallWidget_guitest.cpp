@@ -11,7 +11,7 @@ extern "C" {
 
 #include <vector>
 
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "openglkit/FrameBuffer.h"
 #include "openglkit/ShaderModel.h"
 #include "support/Wait.h"

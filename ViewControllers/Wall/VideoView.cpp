@@ -1,7 +1,7 @@
 // Before Qt's GL headers, which would take the GL headers without their prototypes.
 #include "openglkit/OpenGL.h"
 
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 
 #include <QByteArray>
 #include <algorithm>

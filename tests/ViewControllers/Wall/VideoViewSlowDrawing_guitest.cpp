@@ -21,7 +21,7 @@ extern "C" {
 
 #include "Foundation/MainThread.h"
 #include "Foundation/QueuedHandOff.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "VideoViewFakes.h"
 #include "support/Wait.h"
 
