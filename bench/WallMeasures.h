@@ -513,7 +513,7 @@ inline void printTables(FILE* out) {
   if (anyWaits) {
     std::fprintf(out,
                  "\nThe GUI thread's waits on the render thread (for the context lock and for images), the "
-                 "selection moving twice a second. Goal: p99 < 5 ms\n");
+                 "selection moving four times a second for 3 s after the steady period. Goal: p99 < 5 ms\n");
     std::fprintf(out, "| case | waits | p99 ms | longest ms | p99 < 5 ms |\n");
     std::fprintf(out, "|---|---|---|---|---|\n");
     for (const CaseFigures& f : figures) {

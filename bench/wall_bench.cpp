@@ -30,11 +30,11 @@
 // largest age from 0.5 s after each hold until the next, and the network thread's
 // longest gap between two frames it handed to the decoders (its reads, while every
 // camera streams).
-// The wall's selection walks over the shown planes twice a second, and the GUI thread's
-// waits on the render thread (for the context lock, for images) are reported: how many,
-// p99 and the longest. After the steady period of a case without events the wall is
-// hidden for 3 s (its renders counted), then every stream stops and the frozen wall's
-// renders and CPU are measured for 3 s.
+// After the steady period of a case without events: for 3 s the wall's selection walks
+// over the shown planes four times a second, and the GUI thread's waits on the render
+// thread (for the context lock, for images) are reported: how many, p99 and the longest;
+// then the wall is hidden for 3 s (its renders counted); then every stream stops and the
+// frozen wall's renders and CPU are measured for 3 s.
 // ZELVO_WALL_SHORT=1 is the quick run CI makes: two cases of few cameras, a second of
 // warm-up and ZELVO_WALL_SECONDS (default 3 s there) each; the run fails when a case
 // could not run.
@@ -501,27 +501,12 @@ void BM_Wall(benchmark::State& state) {
         holdTimer.start(k.holdEvery * 1000);
       });
     }
-    // The operator walks the selection over the shown planes twice a second: each step
-    // changes the Screen on the GUI thread, which may wait for the render thread's turn.
-    QTimer selectionTimer;
-    const std::vector<int> walk = k.shownPlanes();
-    size_t step = 0;
-    QObject::connect(&selectionTimer, &QTimer::timeout, [&] {
-      step = (step + 1) % walk.size();
-      view->setSelectedPlane(walk[step]);
-    });
-    selectionTimer.start(500);
-    view->resetGuiWaits();
     mainProbe.start();
     const auto start = Clock::now();
     serveEventsFor(seconds);
     const auto end = Clock::now();
     holdTimer.stop();
-    selectionTimer.stop();
     mainProbe.stop();
-    f.guiWaits = static_cast<double>(view->guiWaits().count());
-    f.guiWaitP99 = view->guiWaits().percentileMs(0.99);
-    f.guiWaitMax = view->guiWaits().longestMs();
     cpu = cpuBetween(before, threadTimes());
     from = secondsSince(log.origin(), start);
     to = secondsSince(log.origin(), end);
@@ -542,8 +527,25 @@ void BM_Wall(benchmark::State& state) {
     f.queueMax = static_cast<double>(decoders.backlogMax());
   }
   if (k.events == 0 && k.holdEvery == 0) {
-    // Hidden, the streams still coming: nothing is drawn.
     constexpr double Phase = 3.0;
+    // The operator walks the selection over the shown planes four times a second: each
+    // step changes the Screen on the GUI thread, which may wait for the render thread's
+    // turn. (Apart from the steady period: each step redraws the whole overlay.)
+    QTimer selectionTimer;
+    const std::vector<int> walk = k.shownPlanes();
+    size_t step = 0;
+    QObject::connect(&selectionTimer, &QTimer::timeout, [&] {
+      step = (step + 1) % walk.size();
+      view->setSelectedPlane(walk[step]);
+    });
+    view->resetGuiWaits();
+    selectionTimer.start(250);
+    serveEventsFor(Phase);
+    selectionTimer.stop();
+    f.guiWaits = static_cast<double>(view->guiWaits().count());
+    f.guiWaitP99 = view->guiWaits().percentileMs(0.99);
+    f.guiWaitMax = view->guiWaits().longestMs();
+    // Hidden, the streams still coming: nothing is drawn.
     view->hide();
     serveEventsFor(0.5);
     const int hiddenFrom = view->renderCount();
