@@ -1,6 +1,3 @@
-// Before Qt's GL headers, which would take the GL headers without their prototypes.
-#include "openglkit/OpenGL.h"
-
 #include "ViewControllers/Wall/VideoView.h"
 
 #include <QApplication>
@@ -13,32 +10,19 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <QUrl>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <future>
 
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
-#include "Foundation/QueuedHandOff.h"
 #include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Wall/PlaneSnapshotFile.h"
 #include "ViewControllers/Wall/SnapshotMimeData.h"
-#include "openglkit/FrameBuffer.h"
-#include "openglkit/OpenGL.h"
-#include "openglkit/Texture.h"
 
 namespace zelvo {
 
@@ -56,28 +40,21 @@ Gradient VideoView::disconnectedGradient() { return {grey(0.24f), grey(0.05f)}; 
 Gradient VideoView::focusedRingGradient() { return {{0.98f, 0.87f, 0.47f, 1.0f}, {0.95f, 0.67f, 0.19f, 1.0f}}; }
 Gradient VideoView::unfocusedRingGradient() { return {{0.73f, 0.78f, 0.85f, 1.0f}, {0.73f, 0.78f, 0.85f, 1.0f}}; }
 
-QSurfaceFormat VideoView::defaultPixelFormat() {
-  QSurfaceFormat format;
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setVersion(2, 1);
-  return format;
-}
-
-struct VideoView::ImageRequest {
-  int plane = 0;
-  enum Kind { Own, Shown, Drag };
-  std::vector<int> kinds;
-  std::promise<std::vector<std::optional<RgbaImage>>> result;
-};
+QSurfaceFormat VideoView::defaultPixelFormat() { return WallRenderer::pixelFormat(); }
 
 VideoView::VideoView(QWidget* parent)
     : QWidget(parent),
       screenFactory_(makeKitVideoViewScreen),
-      glLock_([this] { return screen_ != nullptr; }),
-      slots_(static_cast<int>(VideoViewPlaneCount)),
       clock_([] { return QDateTime::currentDateTime(); }),
-      shown_(static_cast<size_t>(VideoViewPlaneCount), false) {
+      renderer_(static_cast<int>(VideoViewPlaneCount), this,
+                {[this] { renderWillTakePictures(); }, [this] { renderDidFinish(); },
+                 [this](QOpenGLContext& context, QSurface& surface) {
+                   return makeRenderContextCurrent(context, surface);
+                 },
+                 [this] { update(); },
+                 [this](const std::vector<int64_t>& planes) {
+                   if (picturesShown_) picturesShown_(planes);
+                 }}) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   // Every paint covers the whole view with a frame (or black).
@@ -85,38 +62,15 @@ VideoView::VideoView(QWidget* parent)
   setAttribute(Qt::WA_NoSystemBackground);
   // The view's own drag types; the controller adds its own.
   draggedTypes_ = {QString::fromLatin1(PasteBoardTypeConnectionTarget), QString::fromLatin1(PasteBoardTypePlaneDragged)};
-  sinceStart_.start();
   noteVisiblePlanes();
 }
 
-VideoView::~VideoView() { destroyScreen(); }
+// The render thread ends before anything it calls back into goes.
+VideoView::~VideoView() { renderer_.tearDown(); }
 
 void VideoView::setScreenFactory(VideoViewScreenFactory factory) {
   ZELVO_PRECONDITION(factory != nullptr && !setUpTried_);
   screenFactory_ = std::move(factory);
-}
-
-void VideoView::destroyScreen() {
-  stopRenderThread();
-  if (screen_ || renderContext_) {
-    if (renderContext_ && renderSurface_ && renderContext_->makeCurrent(renderSurface_.get())) {
-      if (renderFramebuffer_) glDeleteFramebuffers(1, &renderFramebuffer_);
-      if (renderTexture_) glDeleteTextures(1, &renderTexture_);
-      FrameBuffer::setDefaultFramebuffer(0);
-      screen_.reset();
-      renderContext_->doneCurrent();
-    } else {
-      // Without a context nothing GL can be freed any more; the objects go with it.
-      (void)screen_.release();
-    }
-    renderFramebuffer_ = renderTexture_ = 0;
-    targetTextureWidth_ = targetTextureHeight_ = 0;
-    renderContext_.reset();
-    renderSurface_.reset();
-  }
-  std::lock_guard lock(frameMutex_);
-  published_ = inUse_ = -1;
-  frames_ = {};
 }
 
 void VideoView::registerForDraggedTypes(const QStringList& types) {
@@ -128,40 +82,17 @@ void VideoView::registerForDraggedTypes(const QStringList& types) {
 
 void VideoView::noteTargetSize() {
   const double ratio = devicePixelRatioF();
-  targetRatio_ = ratio;
-  targetWidth_ = static_cast<int>(width() * ratio);
-  targetHeight_ = static_cast<int>(height() * ratio);
+  renderer_.setTargetSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), ratio);
 }
 
 void VideoView::setUpScreen() {
   setUpTried_ = true;
   noteTargetSize();
-  // The render thread's context, set up here (the surface must be made on the GUI
-  // thread) and then handed to that thread.
-  auto surface = std::make_unique<QOffscreenSurface>();
-  surface->setFormat(defaultPixelFormat());
-  surface->create();
-  auto renderContext = std::make_unique<QOpenGLContext>();
-  renderContext->setFormat(defaultPixelFormat());
-  std::unique_ptr<VideoViewScreen> screen;
-  if (surface->isValid() && renderContext->create() && renderContext->makeCurrent(surface.get())) {
-    FrameBuffer::setDefaultFramebuffer(0);
-    screen = screenFactory_(static_cast<int>(VideoViewPlaneCount), this);
-    if (screen && screen->init(static_cast<float>(targetWidth_.load()), static_cast<float>(targetHeight_.load()))) {
-      glGenFramebuffers(1, &renderFramebuffer_);
-    } else {
-      screen.reset();
-    }
-    renderContext->doneCurrent();
-  }
-  if (!screen) {
+  if (!renderer_.setUp(screenFactory_)) {
     zelvoLog("VideoView: the wall's screen did not set up; the view stays black");
     update();
     return;
   }
-  screen_ = std::move(screen);
-  renderContext_ = std::move(renderContext);
-  renderSurface_ = std::move(surface);
   setSelectedPlane(0);
   setLayout(StartLayout);
   bool keep = false;
@@ -170,13 +101,13 @@ void VideoView::setUpScreen() {
     bool ok = false;
     keep = value.isValid() && value.toInt(&ok) == 1 && ok;
   }
-  withScreen([&](VideoViewScreen& s) {
+  changeScreen([&](VideoViewScreen& s) {
     s.setKeepAspectRatio(keep);
     s.setSelectionGradient(hasFocus() ? focusedRingGradient() : unfocusedRingGradient());
     // The page may have been chosen before the set-up: show what the view holds.
     s.setLayout(static_cast<int>(pages_.selectedPlane()), pages_.planeCountPerOnRowOfCurrentLayout());
   });
-  startRenderThread();
+  renderer_.start(refreshPeriodMs());
 }
 
 double VideoView::refreshPeriodMs() const {
@@ -187,356 +118,60 @@ double VideoView::refreshPeriodMs() const {
 
 void VideoView::resizeEvent(QResizeEvent* event) {
   noteTargetSize();
-  stateChanged();
   QWidget::resizeEvent(event);
 }
 
 // Spontaneous ones too: a window minimised hides its widgets, and shows them restored.
 void VideoView::showEvent(QShowEvent* event) {
-  {
-    std::lock_guard lock(controlMutex_);
-    exposed_ = true;
-    stateChanged_ = true;
-  }
-  wake_.notify_all();
+  renderer_.setExposed(true);
   QWidget::showEvent(event);
 }
 
 void VideoView::hideEvent(QHideEvent* event) {
-  {
-    std::lock_guard lock(controlMutex_);
-    exposed_ = false;
-  }
+  renderer_.setExposed(false);
   QWidget::hideEvent(event);
 }
 
-void VideoView::stateChanged() {
-  {
-    std::lock_guard lock(controlMutex_);
-    stateChanged_ = true;
-  }
-  wake_.notify_all();
-}
+void VideoView::stateChanged() { renderer_.stateChanged(); }
 
-void VideoView::requestRender() { stateChanged(); }
+void VideoView::requestRender() { renderer_.stateChanged(); }
 
-bool VideoView::renderThreadWaits() {
-  std::lock_guard lock(controlMutex_);
-  return idle_ && requests_.empty() && !(exposed_ && (stateChanged_ || picturesPending_));
-}
+bool VideoView::renderThreadWaits() { return renderer_.waitsForAChange(); }
 
 void VideoView::noteVisiblePlanes() {
   uint64_t mask = 0;
   for (int64_t plane : pages_.visiblePlanes())
     if (0 <= plane && plane < 64) mask |= uint64_t{1} << plane;
-  visiblePlanes_ = mask;
-}
-
-// --- the render thread ---
-
-void VideoView::startRenderThread() {
-  ZELVO_PRECONDITION(renderContext_ && screen_ && !renderThread_);
-  {
-    std::lock_guard lock(controlMutex_);
-    stop_ = false;
-    loopEnded_ = false;
-  }
-  periodMs_ = refreshPeriodMs();
-  renderThread_.reset(QThread::create([this] {
-    renderLoop();
-    std::deque<std::shared_ptr<ImageRequest>> left;
-    {
-      // Told with the mutex held: once the GUI sees it, the view may go at once.
-      std::lock_guard lock(controlMutex_);
-      loopEnded_ = true;
-      left.swap(requests_);
-      wake_.notify_all();
-    }
-    // Requests that no turn will answer have theirs now: none.
-    for (auto& request : left) request->result.set_value({});
-  }));
-  renderThread_->setObjectName(QStringLiteral("wall render"));
-  renderContext_->moveToThread(renderThread_.get());
-  renderThread_->start();
-}
-
-void VideoView::stopRenderThread() {
-  if (!renderThread_) return;
-  {
-    std::lock_guard lock(controlMutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  renderThread_->wait();
-  {
-    // Qt's wait is not seen by the race detector: the loop's last word, under our own
-    // mutex, is what orders its last use of the context before what follows here.
-    std::unique_lock lock(controlMutex_);
-    wake_.wait(lock, [&] { return loopEnded_; });
-  }
-  renderThread_.reset();
-  // Requests that came too late have their answer: none.
-  std::deque<std::shared_ptr<ImageRequest>> left;
-  {
-    std::lock_guard lock(controlMutex_);
-    left.swap(requests_);
-  }
-  for (auto& request : left) request->result.set_value({});
+  renderer_.setVisiblePlanes(mask);
 }
 
 bool VideoView::makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface) {
   return context.makeCurrent(&surface);
 }
 
-void VideoView::renderLoop() {
-  if (!makeRenderContextCurrent(*renderContext_, *renderSurface_)) {
-    zelvoLog("VideoView: the render thread could not use its context; the wall stays as it is");
-    {
-      std::lock_guard lock(controlMutex_);
-      contextFailed_ = true;
-    }
-    renderContext_->moveToThread(QCoreApplication::instance()->thread());
-    return;
-  }
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point next = Clock::now();
-  for (;;) {
-    bool mayDraw = false, changed = false;
-    {
-      std::unique_lock lock(controlMutex_);
-      // Nothing to draw until something changes while the view is exposed.
-      idle_ = true;
-      wake_.wait(lock, [&] { return stop_ || !requests_.empty() || (exposed_ && (stateChanged_ || picturesPending_)); });
-      idle_ = false;
-      if (stop_) break;
-      // At most once per refresh; images are answered at once.
-      wake_.wait_until(lock, next, [&] { return stop_ || !requests_.empty(); });
-      if (stop_) break;
-      // A frame that nobody sees is drawing for nothing, and software drawing takes
-      // cores the decoders need: the next frame waits until the GUI thread has taken
-      // the last one to paint, or for MaxPaintWait when that thread is busy elsewhere or
-      // the view is hidden (then the newest pictures are drawn anyway, for the paint to
-      // come). It is drawn while that one is painted: waiting for the paint to end too
-      // cost a fifth of the frames.
-      if (requests_.empty() && awaitingPaint_)
-        wake_.wait_for(lock, MaxPaintWait, [&] { return stop_ || !requests_.empty() || !awaitingPaint_; });
-      if (stop_) break;
-      awaitingPaint_ = false;
-      // Taken now: what changes from here on is drawn at the next turn.
-      mayDraw = exposed_;
-      if (mayDraw) {
-        changed = stateChanged_;
-        stateChanged_ = picturesPending_ = false;
-      }
-    }
-    const Clock::time_point start = Clock::now();
-    // Once per refresh; a turn that took longer is followed by the next at once.
-    if (renderTurn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9), mayDraw, changed))
-      next = start + std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0));
-  }
-  glFinish();
-  renderContext_->doneCurrent();
-  // Back to the GUI thread, which frees what the context holds.
-  renderContext_->moveToThread(QCoreApplication::instance()->thread());
-}
-
-int VideoView::freeFrame() {
-  std::lock_guard lock(frameMutex_);
-  for (int i = 0; i < FrameCount; ++i)
-    if (i != published_ && i != inUse_) return i;
-  return -1;
-}
-
-void VideoView::allocateTarget(int width, int height) {
-  if (renderTexture_ && targetTextureWidth_ == width && targetTextureHeight_ == height) return;
-  if (!renderTexture_) glGenTextures(1, &renderTexture_);
-  // Unit 4 holds the Screen's render target for its whole life: bind elsewhere.
-  Texture::activeTexture(GL_TEXTURE6);
-  glBindTexture(GL_TEXTURE_2D, renderTexture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  targetTextureWidth_ = width;
-  targetTextureHeight_ = height;
-}
-
-void VideoView::readBack(int index, int width, int height) {
-  QImage& image = frames_[static_cast<size_t>(index)];
-  if (image.width() != width || image.height() != height) image = QImage(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return;  // no memory for it: a black frame rather than none
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, renderFramebuffer_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  // Little-endian BGRA is the image's 0xAARRGGBB, row after row; GL's rows go up.
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
-  image = std::move(image).mirrored(false, true);
-  image.setDevicePixelRatio(targetRatio_.load());
-}
-
-bool VideoView::renderTurn(float time, bool mayDraw, bool changed) {
-  const int index = freeFrame();
-  if (index < 0) return false;
-  std::deque<std::shared_ptr<ImageRequest>> requests;
-  {
-    std::lock_guard lock(controlMutex_);
-    requests.swap(requests_);
-  }
-
-  std::vector<VideoViewPictureSlots::Taken> pictures;
-  int width = 1, height = 1;
-  bool draw = false;
-  {
-    std::lock_guard lock(glLock_.mutex());
-    const auto held = std::chrono::steady_clock::now();
-    if (mayDraw) {
-      width = std::max(1, targetWidth_.load());
-      height = std::max(1, targetHeight_.load());
-      if (screen_->viewWidth() != static_cast<float>(width) || screen_->viewHeight() != static_cast<float>(height)) {
-        screen_->reshape(static_cast<float>(width), static_cast<float>(height));
-        changed = true;
-      }
-      allocateTarget(width, height);
-      // Taken under the lock: a clear on the GUI thread drops a plane's picture and
-      // clears the plane at once, so a picture put before it is never drawn after it.
-      renderWillTakePictures();
-      pictures = slots_.take();
-      // Every picture is uploaded, so that a page turned to shows the newest at once;
-      // only those of the shown page make a frame.
-      const uint64_t visible = visiblePlanes_.load();
-      draw = changed;
-      for (const VideoViewPictureSlots::Taken& taken : pictures) {
-        const AVFrame* picture = taken.picture.frame.get();
-        screen_->setVideoFrame(taken.plane, taken.picture.width, taken.picture.height, picture->linesize[0],
-                               picture->data[0], 1.0f, taken.picture.verticalScale, picture->data[1],
-                               picture->data[2]);
-        if (visible & (uint64_t{1} << taken.plane)) draw = true;
-      }
-    }
-    if (draw) {
-      glBindFramebuffer(GL_FRAMEBUFFER, renderFramebuffer_);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTexture_, 0);
-      FrameBuffer::setDefaultFramebuffer(renderFramebuffer_);
-      screen_->renderIfNeeded(time);
-    }
-    for (auto& request : requests) answer(*request);
-    const int64_t us =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - held).count();
-    if (us > longestLockHoldUs_.load()) longestLockHoldUs_ = us;
-  }
-  if (!draw) return false;
-  // The drawing finishes here, with the lock released: the read waits for it.
-  readBack(index, width, height);
-  const bool anyShown = !pictures.empty();
-  {
-    std::lock_guard lock(frameMutex_);
-    published_ = index;
-  }
-  {
-    std::lock_guard lock(controlMutex_);
-    awaitingPaint_ = true;
-  }
-  ++renders_;
-  renderDidFinish();
-  if (!updatePosted_.exchange(true))
-    invokeOnThreadOf(this, [this] {
-      updatePosted_ = false;
-      update();
-    });
-  if (anyShown) {
-    bool post = false;
-    {
-      std::lock_guard lock(shownMutex_);
-      for (const auto& taken : pictures) shown_[static_cast<size_t>(taken.plane)] = true;
-      post = !shownPosted_;
-      shownPosted_ = true;
-    }
-    if (post) invokeOnThreadOf(this, [this] { deliverPicturesShown(); });
-  }
-  // The pictures' buffers go back to their decoders here, after the drawing is done.
-  pictures.clear();
-  return true;
-}
-
-void VideoView::answer(ImageRequest& request) {
-  std::vector<std::optional<RgbaImage>> images;
-  for (int kind : request.kinds) {
-    switch (kind) {
-      case ImageRequest::Own: images.push_back(screen_->imageOfPlane(request.plane, false)); break;
-      case ImageRequest::Shown: images.push_back(screen_->imageOfPlane(request.plane, true)); break;
-      default: images.push_back(screen_->dragImageOfPlane(request.plane)); break;
-    }
-  }
-  request.result.set_value(std::move(images));
-}
+// --- images ---
 
 std::optional<RgbaImage> VideoView::imageOfPlane(int64_t plane, bool asShown) {
-  return std::move(requestImages(plane, {asShown ? ImageRequest::Shown : ImageRequest::Own}).front());
+  return std::move(requestImages(plane, {asShown ? WallRenderer::ShownImage : WallRenderer::OwnImage}).front());
 }
 
 std::optional<RgbaImage> VideoView::dragImageOfPlane(int64_t plane) {
-  return std::move(requestImages(plane, {ImageRequest::Drag}).front());
+  return std::move(requestImages(plane, {WallRenderer::DragImage}).front());
 }
 
 VideoView::ShownAndOwn VideoView::shownAndOwnImagesOfPlane(int64_t plane) {
-  std::vector<std::optional<RgbaImage>> images = requestImages(plane, {ImageRequest::Shown, ImageRequest::Own});
+  std::vector<std::optional<RgbaImage>> images =
+      requestImages(plane, {WallRenderer::ShownImage, WallRenderer::OwnImage});
   return {std::move(images[0]), std::move(images[1])};
 }
 
-std::vector<std::optional<RgbaImage>> VideoView::requestImages(int64_t plane, std::vector<int> kinds) {
+std::vector<std::optional<RgbaImage>> VideoView::requestImages(int64_t plane,
+                                                               std::vector<WallRenderer::ImageKind> kinds) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  // The render thread takes the context lock to answer: a caller holding it would wait
-  // for ever.
-  ZELVO_ASSERT(glLock_.depth() == 0, "an image asked for with the context locked");
-  std::vector<std::optional<RgbaImage>> none(kinds.size());
-  if (!renderThread_) return none;
-  auto request = std::make_shared<ImageRequest>();
-  request->plane = static_cast<int>(plane);
-  request->kinds = std::move(kinds);
-  std::future<std::vector<std::optional<RgbaImage>>> result = request->result.get_future();
-  {
-    std::lock_guard lock(controlMutex_);
-    // A render thread without its context, or whose loop has ended, answers nothing.
-    if (contextFailed_ || loopEnded_) return none;
-    requests_.push_back(request);
-  }
-  ++imageRequests_;
-  wake_.notify_all();
-  // One turn of the render thread; a wall that cannot draw within this gives none.
-  const auto asked = std::chrono::steady_clock::now();
-  const bool ready = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-  glLock_.guiWaits().record(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count());
-  if (!ready) {
-    zelvoLog("VideoView: no image of plane %lld from the render thread", static_cast<long long>(plane));
-    return none;
-  }
-  std::vector<std::optional<RgbaImage>> images = result.get();
-  // A request the ending loop let go of has no images.
-  return images.size() == none.size() ? images : none;
+  return renderer_.requestImages(static_cast<int>(plane), kinds);
 }
 
-void VideoView::deliverPicturesShown() {
-  std::vector<int64_t> planes;
-  {
-    std::lock_guard lock(shownMutex_);
-    shownPosted_ = false;
-    for (size_t i = 0; i < shown_.size(); ++i)
-      if (shown_[i]) {
-        planes.push_back(static_cast<int64_t>(i));
-        shown_[i] = false;
-      }
-  }
-  if (!planes.empty() && picturesShown_) picturesShown_(planes);
-}
-
-QImage VideoView::newestFrame() {
-  std::lock_guard lock(frameMutex_);
-  if (published_ < 0) return {};
-  // A deep copy: the render thread writes into this frame again later.
-  return frames_[static_cast<size_t>(published_)].copy();
-}
+QImage VideoView::newestFrame() { return renderer_.newestFrame(); }
 
 void VideoView::paintEvent(QPaintEvent*) {
   // At the first paint, not at the show: showing a window's first widget may start
@@ -545,47 +180,31 @@ void VideoView::paintEvent(QPaintEvent*) {
   if (!setUpTried_) setUpScreen();
   noteTargetSize();
   QPainter painter(this);
-  int index = -1;
-  if (renderThread_) {
-    {
-      std::lock_guard lock(frameMutex_);
-      inUse_ = published_;
-      index = inUse_;
-    }
-    // Taken: the render thread may draw the next one into the third image meanwhile.
-    {
-      std::lock_guard lock(controlMutex_);
-      awaitingPaint_ = false;
-    }
-    wake_.notify_all();
-  } else {
+  const QImage* frame = nullptr;
+  if (renderer_.running())
+    frame = renderer_.beginPaint();
+  else
     ++blackPaints_;
-  }
-  if (index < 0) {
+  if (!frame) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  // Only this thread reads a frame while it is in use here.
-  const QImage& frame = frames_[static_cast<size_t>(index)];
-  if (frame.width() == targetWidth_.load() && frame.height() == targetHeight_.load()) {
-    painter.drawImage(QPointF(0, 0), frame);
+  if (frame->width() == renderer_.targetWidth() && frame->height() == renderer_.targetHeight()) {
+    painter.drawImage(QPointF(0, 0), *frame);
   } else {
     // Resized since that frame: the next one has the new size.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), frame);
+    painter.drawImage(QRectF(rect()), *frame);
   }
   painter.end();
-  {
-    std::lock_guard lock(frameMutex_);
-    inUse_ = -1;
-  }
+  renderer_.endPaint();
   emit frameShown();
 }
 
 // --- notifications ---
 
 void VideoView::post(const std::string& name, UserInfo userInfo) {
-  ZELVO_ASSERT(glLock_.depth() == 0, "a notification posted with the context locked");
+  ZELVO_ASSERT(renderer_.lock().depth() == 0, "a notification posted with the context locked");
   NotificationCenter::defaultCenter().post(name, notificationObject(), std::move(userInfo));
 }
 
@@ -649,7 +268,7 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
   changeScreen([&](VideoViewScreen& s) {
     for (int64_t plane : planes) {
       const int p = static_cast<int>(plane);
-      slots_.drop(p);
+      renderer_.pictureSlots().drop(p);
       s.clearPlane(p);
       if (withGradient) s.clearPlaneWithGradient(p, disconnectedGradient());
       if (includingTitle) s.setTitle(p, defaultTitleOfPlane(plane).toStdString());
@@ -660,19 +279,14 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
 
 void VideoView::clearAllPlanes() {
   changeScreen([this](VideoViewScreen& s) {
-    slots_.dropAll();
+    renderer_.pictureSlots().dropAll();
     s.clearAllPlanes();
   });
 }
 
 void VideoView::setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, float verticalScale) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  if (!slots_.put(static_cast<int>(plane), frame, verticalScale)) return;
-  {
-    std::lock_guard lock(controlMutex_);
-    picturesPending_ = true;
-  }
-  wake_.notify_all();
+  renderer_.put(static_cast<int>(plane), frame, verticalScale);
 }
 
 void VideoView::setCameraConfiguration(const CameraConfiguration& configuration, int64_t plane) {

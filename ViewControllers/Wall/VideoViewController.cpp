@@ -107,8 +107,8 @@ VideoViewController::VideoViewController(VideoViewPort& view, Collaborators coll
 
 VideoViewController::~VideoViewController() {
   // First of all: no client's network thread comes in any more (a frame being routed
-  // now is waited for), a decoding queue waiting in a hop to us returns now, and no
-  // hop queued to the main thread runs into a controller that is going.
+  // now is waited for), no picture reaches the view through the routes, and no sound
+  // handed to the main thread runs into a controller that is going.
   for (const auto& record : records_) record->client->setMediaFrameHandler({});
   hops_->cancel();
   routes_->close();

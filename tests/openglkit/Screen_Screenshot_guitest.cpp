@@ -145,7 +145,7 @@ const char* const titles[] = {"Front door", "Parking lot", "Lobby",       "Loadi
 void paintScene(VideoView& view) {
   view.setSelectedPlane(selectedPlane);
   view.setKeepAspectRatio(true);
-  VideoViewContextLock lock(view);
+  VideoViewGLLocker lock(view.contextLock());
   VideoViewScreen& screen = *view.screenForTesting();
   const Gradient disconnected(Rgba{0.24f, 0.24f, 0.24f, 1}, Rgba{0.05f, 0.05f, 0.05f, 1});
   const Gradient videoLoss(Rgba{0.14f, 0.48f, 0.88f, 1}, Rgba{0.11f, 0.27f, 0.83f, 1});

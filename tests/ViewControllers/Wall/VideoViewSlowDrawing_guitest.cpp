@@ -200,7 +200,7 @@ TEST(VideoViewSlowDrawing, EachRenderDrawsEveryPlanesNewestPictureAndTheMainThre
   Latest latest{};
   SlowScreen* screen = nullptr;
   VideoView view;
-  view.setScreenFactory([&](int, ScreenDelegate*) {
+  view.setScreenFactory([&](int) {
     auto made = std::make_unique<SlowScreen>(latest);
     screen = made.get();
     return made;

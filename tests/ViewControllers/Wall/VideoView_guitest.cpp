@@ -40,7 +40,7 @@ class VideoViewTest : public testing::Test {
   // A shown 400 x 300 view whose GL set-up has run.
   std::unique_ptr<VideoView> makeView(bool initSucceeds = true, bool show = true) {
     auto view = std::make_unique<VideoView>();
-    view->setScreenFactory([this, initSucceeds](int planes, ScreenDelegate*) {
+    view->setScreenFactory([this, initSucceeds](int planes) {
       EXPECT_EQ(planes, 64);
       auto screen = std::make_unique<test::RecordingScreen>(&log, initSucceeds);
       recording = screen.get();
@@ -561,7 +561,7 @@ class ContextlessView : public VideoView {
 TEST_F(VideoViewTest, WithoutItsContextTheRenderThreadAnswersAtOnceWithNoImage) {
   test::LogCapture capture;
   ContextlessView view;
-  view.setScreenFactory([this](int, ScreenDelegate*) { return std::make_unique<test::RecordingScreen>(&log); });
+  view.setScreenFactory([this](int) { return std::make_unique<test::RecordingScreen>(&log); });
   view.setControllerQueries(&queries);
   view.resize(400, 300);
   view.show();
