@@ -51,7 +51,7 @@
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
 #include "ViewControllers/Store/StoreError.h"
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "ui_MainWindowController.h"
 
 namespace zelvo {

@@ -27,7 +27,7 @@
 #include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Store/StoreErrorPresenter.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
 

@@ -1,7 +1,7 @@
 #include "ViewControllers/VideoViewControllerPanelWall.h"
 
 #include "ViewControllers/SitePanel/LiveClientPanelPort.h"
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 
 namespace zelvo {
 

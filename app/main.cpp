@@ -15,7 +15,7 @@
 #include "Foundation/KeepLibrariesLoaded.h"
 #include "Foundation/MainThread.h"
 #include "Resources/Resources.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "ViewControllers/ZelvoAppDelegate.h"
 
 namespace {

@@ -397,7 +397,7 @@ class MainThreadProbe : public QObject {
 
 struct CaseFigures {
   std::string name;    // "64 x 704x480, layout 7"
-  std::string runner;  // "wall" or "plain"
+  std::string runner;  // "wall", "plain" or "plain presenting"
   double seconds = 0;
   double streams = 0;
   double sent = 0, arrived = 0, decoded = 0;  // per second
@@ -416,6 +416,13 @@ struct CaseFigures {
   double eventsSent = -1, eventsReceived = -1;  // over the whole run, motion events only
   double networkGapMax = -1;                     // ms, the network thread between two frames it handed over
   double ageMaxAfterHolds = -1;                  // ms, pictures shown from 0.5 s after each hold to the next
+  // The GUI thread's waits on the render thread (the wall only; -1: not measured): how
+  // many, their p99 and the longest, in ms.
+  double guiWaits = -1, guiWaitP99 = -1, guiWaitMax = -1;
+  // After the steady period (the wall only; -1: not measured): renders while the view is
+  // hidden, the streams still coming; then with every stream stopped, renders a second
+  // and the process's CPU (cores, the bench's busy threads left out).
+  double hiddenRenders = -1, frozenRenders = -1, frozenCpu = -1;
 };
 
 inline std::vector<CaseFigures>& allFigures() {
@@ -431,9 +438,9 @@ inline std::string cell(double value, int decimals = 1) {
   return text;
 }
 
-inline const CaseFigures* plainOf(const CaseFigures& wall) {
+inline const CaseFigures* plainOf(const CaseFigures& wall, const char* runner = "plain") {
   for (const CaseFigures& f : allFigures())
-    if (f.runner == "plain" && f.name == wall.name) return &f;
+    if (f.runner == runner && f.name == wall.name) return &f;
   return nullptr;
 }
 
@@ -501,30 +508,64 @@ inline void printTables(FILE* out) {
     }
   }
 
-  // The promise, case by case (the wall's figures; the last two against the plain loop's).
+  bool anyWaits = false;
+  for (const CaseFigures& f : figures) anyWaits = anyWaits || f.guiWaits >= 0;
+  if (anyWaits) {
+    std::fprintf(out,
+                 "\nThe GUI thread's waits on the render thread (for the context lock and for images), the "
+                 "selection moving four times a second for 3 s after the steady period. Goal: p99 < 5 ms\n");
+    std::fprintf(out, "| case | waits | p99 ms | longest ms | p99 < 5 ms |\n");
+    std::fprintf(out, "|---|---|---|---|---|\n");
+    for (const CaseFigures& f : figures) {
+      if (f.guiWaits < 0) continue;
+      std::fprintf(out, "| %s | %s | %s | %s | %s |\n", f.name.c_str(), cell(f.guiWaits, 0).c_str(),
+                   cell(f.guiWaitP99, 2).c_str(), cell(f.guiWaitMax, 2).c_str(), f.guiWaitP99 < 5 ? "yes" : "NO");
+    }
+  }
+
+  bool anyFrozen = false;
+  for (const CaseFigures& f : figures) anyFrozen = anyFrozen || f.frozenCpu >= 0;
+  if (anyFrozen) {
+    std::fprintf(out,
+                 "\nThe wall hidden (streams coming) and frozen (every stream stopped), after the steady period. "
+                 "Goals: hidden 0 renders; frozen under 5 %% of a core\n");
+    std::fprintf(out, "| case | renders while hidden | frozen renders/s | frozen CPU %% of a core |\n");
+    std::fprintf(out, "|---|---|---|---|\n");
+    for (const CaseFigures& f : figures) {
+      if (f.frozenCpu < 0) continue;
+      std::fprintf(out, "| %s | %s | %s | %s |\n", f.name.c_str(), cell(f.hiddenRenders, 0).c_str(),
+                   cell(f.frozenRenders).c_str(), cell(f.frozenCpu * 100).c_str());
+    }
+  }
+
+  // The promise, case by case (the wall's figures; the last four against the plain loops').
   std::fprintf(out,
                "\nGoals (wall): arrived = sent within 1 %%; age p95 <= 2 render periods + 50 ms; age max < 500 ms; "
                "last 10 s p95 <= first 10 s p95 + 1 render period; RSS end within 5 %% of warm; timer late p95 < 10 ms; "
-               "renders >= 0.9 x plain; age p95 <= 1.2 x plain\n");
-  std::fprintf(out, "| case | arrived=sent | p95 | max | no growth | RSS | timer | renders vs plain | p95 vs plain |\n");
-  std::fprintf(out, "|---|---|---|---|---|---|---|---|---|\n");
+               "renders >= 0.9 x plain; age p95 <= 1.2 x plain; the same against the presenting plain loop\n");
+  std::fprintf(out, "| case | arrived=sent | p95 | max | no growth | RSS | timer | renders vs plain | p95 vs plain | "
+                    "renders vs presenting | p95 vs presenting |\n");
+  std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|---|\n");
   auto yes = [](bool ok) { return ok ? "yes" : "NO"; };
   for (const CaseFigures& f : figures) {
     if (f.runner != "wall") continue;
     const double period = f.renders > 0 ? 1000.0 / f.renders : std::nan("");
-    const CaseFigures* plain = plainOf(f);
-    char rendersVs[48] = "n/a", p95Vs[48] = "n/a";
-    if (plain && plain->renders > 0)
-      std::snprintf(rendersVs, sizeof rendersVs, "%s (%.2f)", yes(f.renders >= 0.9 * plain->renders),
-                    f.renders / plain->renders);
-    if (plain && plain->ageP95 > 0)
-      std::snprintf(p95Vs, sizeof p95Vs, "%s (%.2f)", yes(f.ageP95 <= 1.2 * plain->ageP95), f.ageP95 / plain->ageP95);
-    std::fprintf(out, "| %s | %s (%.3f) | %s | %s | %s | %s (%+.1f %%) | %s | %s | %s |\n", f.name.c_str(),
+    char rendersVs[2][48] = {"n/a", "n/a"}, p95Vs[2][48] = {"n/a", "n/a"};
+    for (int p = 0; p < 2; ++p) {
+      const CaseFigures* plain = plainOf(f, p == 0 ? "plain" : "plain presenting");
+      if (plain && plain->renders > 0)
+        std::snprintf(rendersVs[p], sizeof rendersVs[p], "%s (%.2f)", yes(f.renders >= 0.9 * plain->renders),
+                      f.renders / plain->renders);
+      if (plain && plain->ageP95 > 0)
+        std::snprintf(p95Vs[p], sizeof p95Vs[p], "%s (%.2f)", yes(f.ageP95 <= 1.2 * plain->ageP95),
+                      f.ageP95 / plain->ageP95);
+    }
+    std::fprintf(out, "| %s | %s (%.3f) | %s | %s | %s | %s (%+.1f %%) | %s | %s | %s | %s | %s |\n", f.name.c_str(),
                  yes(f.sent > 0 && std::fabs(f.arrived - f.sent) <= 0.01 * f.sent), f.sent > 0 ? f.arrived / f.sent : 0,
                  yes(f.ageP95 <= 2 * period + 50), yes(f.ageMax < 500), yes(f.ageLastP95 <= f.ageFirstP95 + period),
                  yes(std::fabs(f.rssEnd - f.rssWarm) <= 0.05 * f.rssWarm),
-                 f.rssWarm > 0 ? (f.rssEnd - f.rssWarm) / f.rssWarm * 100 : 0, yes(f.timerLateP95 < 10), rendersVs,
-                 p95Vs);
+                 f.rssWarm > 0 ? (f.rssEnd - f.rssWarm) / f.rssWarm * 100 : 0, yes(f.timerLateP95 < 10), rendersVs[0],
+                 p95Vs[0], rendersVs[1], p95Vs[1]);
   }
   std::fflush(out);
 }

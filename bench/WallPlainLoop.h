@@ -5,6 +5,16 @@
 // (MultiDivisionPlane) by one render thread at the display's refresh, into an EGL
 // pbuffer of the view's size. No widgets, no controller, no network: what the wall's
 // structure costs shows as the difference between the two.
+// Presenting, it draws into an X window of the view's size instead, through a context of
+// its own made current on that window from the render thread, and swaps each frame into
+// it: what any windowed design pays at the least to put its frames on the screen.
+
+// Before Qt's GL headers, which would take the GL headers without their prototypes.
+#include "openglkit/OpenGL.h"
+
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QWindow>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,8 +44,9 @@ struct PlainStream {
 class PlainLoop {
  public:
   PlainLoop(const std::vector<PlainStream>& streams, int divisions, int viewWidth, int viewHeight, double periodMs,
-            std::chrono::milliseconds framePause, AgeLog& log)
-      : divisions_(divisions),
+            std::chrono::milliseconds framePause, AgeLog& log, bool presenting = false)
+      : presenting_(presenting),
+        divisions_(divisions),
         viewWidth_(viewWidth),
         viewHeight_(viewHeight),
         period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(periodMs))),
@@ -81,8 +92,22 @@ class PlainLoop {
   }
 
   // Starts the render thread (and waits for its context), then the decoders and the
-  // feeder. False, with the reason, when there is no GL.
+  // feeder. False, with the reason, when there is no GL. The GUI thread: a presenting
+  // loop makes its window here.
   bool start(std::string& error) {
+    if (presenting_) {
+      QSurfaceFormat format;
+      format.setRenderableType(QSurfaceFormat::OpenGL);
+      format.setProfile(QSurfaceFormat::CompatibilityProfile);
+      format.setVersion(2, 1);
+      // Paced by the loop itself, as the wall paces itself.
+      format.setSwapInterval(0);
+      window_ = std::make_unique<QWindow>();
+      window_->setSurfaceType(QSurface::OpenGLSurface);
+      window_->setFormat(format);
+      window_->setGeometry(0, 0, viewWidth_, viewHeight_);
+      window_->show();
+    }
     renderer_ = std::thread([this] { render(); });
     {
       std::unique_lock lock(readyMutex_);
@@ -191,18 +216,29 @@ class PlainLoop {
 
   void render() {
     nameThisThread("plain-render");
-    test::GLTestContext gl(viewWidth_, viewHeight_);
-    auto wall = std::make_unique<MultiDivisionPlane>(64);
     auto ready = [this](int state, std::string why) {
       std::lock_guard lock(readyMutex_);
       glError_ = std::move(why);
       glState_ = state;
       readyChanged_.notify_all();
     };
-    if (!gl.isValid()) {
-      ready(-1, "no GL context for the plain loop: " + gl.error());
-      return;
+    std::unique_ptr<test::GLTestContext> pbuffer;
+    std::unique_ptr<QOpenGLContext> context;
+    if (presenting_) {
+      context = std::make_unique<QOpenGLContext>();
+      context->setFormat(window_->requestedFormat());
+      if (!context->create() || !context->makeCurrent(window_.get())) {
+        ready(-1, "no GL context on the presenting plain loop's window");
+        return;
+      }
+    } else {
+      pbuffer = std::make_unique<test::GLTestContext>(viewWidth_, viewHeight_);
+      if (!pbuffer->isValid()) {
+        ready(-1, "no GL context for the plain loop: " + pbuffer->error());
+        return;
+      }
     }
+    auto wall = std::make_unique<MultiDivisionPlane>(64);
     if (!wall->init(GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3, static_cast<float>(viewWidth_),
                     static_cast<float>(viewHeight_))) {
       ready(-1, "the plain loop's video program did not build");
@@ -235,6 +271,7 @@ class PlainLoop {
       glClear(GL_COLOR_BUFFER_BIT);
       wall->update(static_cast<float>(secondsSince(origin, start)));
       wall->render();
+      if (context) context->swapBuffers(window_.get());
       glFinish();
       log_.renderEnded(Clock::now());
       renders_.fetch_add(1);
@@ -244,8 +281,13 @@ class PlainLoop {
     }
     av_frame_free(&picture);
     wall.reset();
+    if (context) context->doneCurrent();
   }
 
+  const bool presenting_;
+  // The presenting loop's window: made and shown by the GUI thread before the render
+  // thread starts, destroyed after it has ended.
+  std::unique_ptr<QWindow> window_;
   const int divisions_, viewWidth_, viewHeight_;
   const Clock::duration period_;
   const std::chrono::milliseconds framePause_;

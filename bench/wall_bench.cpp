@@ -3,8 +3,9 @@
 // frames a second, planes bound to them, the real view (on the X server, Mesa llvmpipe
 // under Xvfb: CPU rendering), the controller with real clients and decoders. The plain
 // loop (WallPlainLoop.h): the same streams decoded with libavcodec into a newest-picture
-// slot per stream and drawn with the kit's planes by one render thread. Each case runs
-// the wall, then the plain loop, each with a warm-up and then a steady period
+// slot per stream and drawn with the kit's planes by one render thread, once into a
+// pbuffer (never presented) and once presenting into an X window of the view's size.
+// Each case runs the wall, then the two plain loops, each with a warm-up and then a steady period
 // (ZELVO_WALL_SECONDS, default 20 s), and reports per second: frames sent (by the
 // recorders; by the plain loop's feeder), arrived (handed to the decoders), decoded,
 // pictures skipped (a newer one replaced one not yet drawn) and frames dropped (by a
@@ -29,6 +30,11 @@
 // largest age from 0.5 s after each hold until the next, and the network thread's
 // longest gap between two frames it handed to the decoders (its reads, while every
 // camera streams).
+// After the steady period of a case without events: for 3 s the wall's selection walks
+// over the shown planes four times a second, and the GUI thread's waits on the render
+// thread (for the context lock, for images) are reported: how many, p99 and the longest;
+// then the wall is hidden for 3 s (its renders counted); then every stream stops and the
+// frozen wall's renders and CPU are measured for 3 s.
 // ZELVO_WALL_SHORT=1 is the quick run CI makes: two cases of few cameras, a second of
 // warm-up and ZELVO_WALL_SECONDS (default 3 s there) each; the run fails when a case
 // could not run.
@@ -64,8 +70,8 @@
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
 #include "Foundation/TimerFactory.h"
-#include "ViewControllers/VideoView.h"
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoView.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/WallDecoderProbe.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
@@ -392,6 +398,11 @@ void finish(benchmark::State& state, CaseFigures& f, AgeLog& log, double from, d
   c["rss_end_mb"] = f.rssEnd;
   c["load_start"] = f.loadStart;
   c["load_end"] = f.loadEnd;
+  if (f.guiWaits >= 0) {
+    c["gui_waits"] = f.guiWaits;
+    c["gui_wait_p99_ms"] = f.guiWaitP99;
+    c["gui_wait_max_ms"] = f.guiWaitMax;
+  }
   allFigures().push_back(f);
 }
 
@@ -515,6 +526,45 @@ void BM_Wall(benchmark::State& state) {
     if (droppedBefore >= 0) f.dropped = static_cast<double>(droppedFrames() - droppedBefore) / elapsed;
     f.queueMax = static_cast<double>(decoders.backlogMax());
   }
+  if (k.events == 0 && k.holdEvery == 0) {
+    constexpr double Phase = 3.0;
+    // The operator walks the selection over the shown planes four times a second: each
+    // step changes the Screen on the GUI thread, which may wait for the render thread's
+    // turn. (Apart from the steady period: each step redraws the whole overlay.)
+    QTimer selectionTimer;
+    const std::vector<int> walk = k.shownPlanes();
+    size_t step = 0;
+    QObject::connect(&selectionTimer, &QTimer::timeout, [&] {
+      step = (step + 1) % walk.size();
+      view->setSelectedPlane(walk[step]);
+    });
+    view->resetGuiWaits();
+    selectionTimer.start(250);
+    serveEventsFor(Phase);
+    selectionTimer.stop();
+    f.guiWaits = static_cast<double>(view->guiWaits().count());
+    f.guiWaitP99 = view->guiWaits().percentileMs(0.99);
+    f.guiWaitMax = view->guiWaits().longestMs();
+    // Hidden, the streams still coming: nothing is drawn.
+    view->hide();
+    serveEventsFor(0.5);
+    const int hiddenFrom = view->renderCount();
+    serveEventsFor(Phase);
+    f.hiddenRenders = view->renderCount() - hiddenFrom;
+    view->show();
+    // Frozen: every stream stopped, the wall shown.
+    first.live.stopStreams();
+    second.live.stopStreams();
+    serveEventsFor(1.0);
+    const int frozenFrom = view->renderCount();
+    auto frozenBefore = threadTimes();
+    serveEventsFor(Phase);
+    const CpuShares frozen = cpuBetween(frozenBefore, threadTimes());
+    f.frozenRenders = (view->renderCount() - frozenFrom) / Phase;
+    double used = 0;
+    for (int g = 0; g < Busy; ++g) used += frozen.seconds[g];
+    f.frozenCpu = used / Phase;
+  }
   if (k.events > 0) {
     // Every event sent, the logins' own included, and then those still on their way.
     first.live.stopStreams();
@@ -537,12 +587,12 @@ void BM_Wall(benchmark::State& state) {
   view.reset();
 }
 
-void BM_PlainLoop(benchmark::State& state) {
+void runPlainLoop(benchmark::State& state, bool presenting) {
   const Case k = caseOf(state);
   const double seconds = steadySeconds();
   CaseFigures f;
   f.name = k.name();
-  f.runner = "plain";
+  f.runner = presenting ? "plain presenting" : "plain";
   f.loadStart = loadAverage();
   f.streams = static_cast<double>(k.shownPlanes().size());
 
@@ -553,7 +603,7 @@ void BM_PlainLoop(benchmark::State& state) {
   emulator::LiveRecorder media(config);
   std::vector<PlainStream> streams;
   for (int plane : k.shownPlanes()) streams.push_back({plane, &media.videoFrames(plane % 32)});
-  PlainLoop loop(streams, k.divisions(), ViewWidth, ViewHeight, refreshPeriodMs(), config.framePause, log);
+  PlainLoop loop(streams, k.divisions(), ViewWidth, ViewHeight, refreshPeriodMs(), config.framePause, log, presenting);
   std::string error;
   if (!loop.start(error)) {
     fail(state, error);
@@ -592,6 +642,9 @@ void BM_PlainLoop(benchmark::State& state) {
   finish(state, f, log, from, to, cpu, mainProbe);
 }
 
+void BM_PlainLoop(benchmark::State& state) { runPlainLoop(state, false); }
+void BM_PlainLoopPresenting(benchmark::State& state) { runPlainLoop(state, true); }
+
 // The promise's cases; each runs the wall and then the plain loop, so that a change in
 // the machine's load touches both sides of a ratio alike.
 void registerCases() {
@@ -614,6 +667,7 @@ void registerCases() {
   for (const Case& c : shortRun() ? brief : full) {
     add("BM_Wall", &BM_Wall, c);
     add("BM_PlainLoop", &BM_PlainLoop, c);
+    add("BM_PlainLoopPresenting", &BM_PlainLoopPresenting, c);
   }
   for (const Case& c : shortRun() ? briefEvents : fullEvents) add("BM_Wall", &BM_Wall, c);
 }

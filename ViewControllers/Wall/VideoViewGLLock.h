@@ -3,11 +3,35 @@
 // the lock around each turn's uploads and drawing commands; the GUI thread takes it,
 // recursively, around its state changes of the Screen (layout, colours, titles,
 // clears), which are CPU work only and never make the context current there.
+//
+// The GUI thread's waits for the lock are tallied: the longest, and how they spread,
+// so that a measure can tell how long drawing held the GUI up.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
 namespace zelvo {
+
+// Waits of one thread, in microseconds: their count, the longest, and a percentile from
+// buckets of 50 us up to 25 ms (longer waits fall into the last bucket). Not thread-safe.
+class WaitTally {
+ public:
+  void record(int64_t us);
+  void reset() { *this = WaitTally(); }
+  uint64_t count() const { return count_; }
+  double longestMs() const { return static_cast<double>(longestUs_) / 1000.0; }
+  // The upper bound of the bucket that holds the fraction (0..1) of the waits; 0 with none.
+  double percentileMs(double fraction) const;
+
+ private:
+  static constexpr int64_t BucketUs = 50;
+  static constexpr size_t Buckets = 500;
+  std::array<uint64_t, Buckets + 1> buckets_{};
+  uint64_t count_ = 0;
+  int64_t longestUs_ = 0;
+};
 
 class VideoViewGLLock {
  public:
@@ -20,10 +44,13 @@ class VideoViewGLLock {
   bool lock();
   void unlock();
   int depth() const { return depth_; }
-  bool holdsContext() const { return holds_; }
 
   // The render thread's side: a plain, not recursive, lock of the same mutex.
   std::mutex& mutex() { return mutex_; }
+
+  // GUI thread: how long its outermost locks waited.
+  const WaitTally& guiWaits() const { return guiWaits_; }
+  WaitTally& guiWaits() { return guiWaits_; }
 
  private:
   std::function<bool()> usable_;
@@ -31,6 +58,7 @@ class VideoViewGLLock {
   // GUI thread only.
   int depth_ = 0;
   bool holds_ = false;
+  WaitTally guiWaits_;
 };
 
 class VideoViewGLLocker {

@@ -78,7 +78,6 @@ bool VideoViewPictureSlots::put(int plane, Picture picture) {
       ++slot.skipped;
       ++skippedTotal_;
     }
-    ++putTotal_;
     previous = std::move(slot.picture.frame);
     slot.picture = std::move(picture);
     slot.fresh = true;
@@ -98,13 +97,6 @@ std::vector<VideoViewPictureSlots::Taken> VideoViewPictureSlots::take() {
     slots_[i].picture = Picture{};
   }
   return taken;
-}
-
-bool VideoViewPictureSlots::hasNew() const {
-  std::lock_guard lock(mutex_);
-  for (const Slot& slot : slots_)
-    if (slot.fresh) return true;
-  return false;
 }
 
 void VideoViewPictureSlots::drop(int plane) {
@@ -130,11 +122,6 @@ uint64_t VideoViewPictureSlots::skipped(int plane) const {
   if (plane < 0 || plane >= planeCount()) return 0;
   std::lock_guard lock(mutex_);
   return slots_[static_cast<size_t>(plane)].skipped;
-}
-
-uint64_t VideoViewPictureSlots::putCount() const {
-  std::lock_guard lock(mutex_);
-  return putTotal_;
 }
 
 }  // namespace zelvo

@@ -45,8 +45,6 @@ class VideoViewPictureSlots {
   bool put(int plane, Picture picture);
   // Every picture not yet taken, in plane order; the slots are empty after.
   std::vector<Taken> take();
-  // Whether any slot holds a picture not yet taken.
-  bool hasNew() const;
   // Lets go of what the plane (or every plane) holds: a picture put before a clear of
   // the plane must not be drawn over the clear. Not counted as skipped.
   void drop(int plane);
@@ -55,7 +53,6 @@ class VideoViewPictureSlots {
   int planeCount() const { return static_cast<int>(slots_.size()); }
   uint64_t skipped() const;
   uint64_t skipped(int plane) const;
-  uint64_t putCount() const;
 
  private:
   struct Slot {
@@ -66,7 +63,6 @@ class VideoViewPictureSlots {
   mutable std::mutex mutex_;
   std::vector<Slot> slots_;
   uint64_t skippedTotal_ = 0;
-  uint64_t putTotal_ = 0;
 };
 
 }  // namespace zelvo

@@ -4,9 +4,8 @@
 // implements it; controller tests use a recording fake.
 //
 // Main thread only, except setVideoFrame. Every painting call takes the view's
-// context lock itself (the lock is recursive, so a caller may also hold it around
-// several calls). Before the view's GL set-up the painting calls change nothing but
-// the view's own state.
+// context lock itself. Before the view's GL set-up the painting calls change nothing
+// but the view's own state.
 //
 // The view posts the five notifications below on NotificationCenter::defaultCenter()
 // with notificationObject() as the object, never while its context lock is held,
@@ -63,10 +62,6 @@ class VideoViewPort {
   virtual int64_t firstPlaneInCurrentLayout() const = 0;
   virtual int64_t lastPlaneInCurrentLayout() const = 0;
 
-  // The context lock (recursive).
-  virtual void lockGLContext() = 0;
-  virtual void unlockGLContext() = 0;
-
   // Plane painting from camera information: the background by status and covert
   // level, the title and the PTZ mark. The two-argument form repaints everything;
   // the typed form repaints the background only for update types 3 and 4.
@@ -93,18 +88,6 @@ class VideoViewPort {
   virtual void resetCameraConfiguration(int64_t plane) = 0;
 
   virtual void setKeepAspectRatio(bool keep) = 0;
-};
-
-// Holds the view's context lock for a scope.
-class VideoViewContextLock {
- public:
-  explicit VideoViewContextLock(VideoViewPort& view) : view_(view) { view_.lockGLContext(); }
-  ~VideoViewContextLock() { view_.unlockGLContext(); }
-  VideoViewContextLock(const VideoViewContextLock&) = delete;
-  VideoViewContextLock& operator=(const VideoViewContextLock&) = delete;
-
- private:
-  VideoViewPort& view_;
 };
 
 }  // namespace zelvo

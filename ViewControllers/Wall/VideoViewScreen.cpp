@@ -8,7 +8,8 @@ namespace {
 
 class KitVideoViewScreen final : public VideoViewScreen {
  public:
-  KitVideoViewScreen(int planes, ScreenDelegate* owner) : screen_(planes, owner) {}
+  // Nobody is told of the Screen's changes: the view tells its render thread itself.
+  explicit KitVideoViewScreen(int planes) : screen_(planes, nullptr) {}
 
   bool init(float width, float height) override { return screen_.init(width, height); }
   void renderIfNeeded(float time) override { screen_.renderIfNeeded(time); }
@@ -46,8 +47,8 @@ class KitVideoViewScreen final : public VideoViewScreen {
 
 }  // namespace
 
-std::unique_ptr<VideoViewScreen> makeKitVideoViewScreen(int planes, ScreenDelegate* owner) {
-  return std::make_unique<KitVideoViewScreen>(planes, owner);
+std::unique_ptr<VideoViewScreen> makeKitVideoViewScreen(int planes) {
+  return std::make_unique<KitVideoViewScreen>(planes);
 }
 
 }  // namespace zelvo

@@ -11,7 +11,6 @@
 #include "openglkit/CameraConfiguration.h"
 #include "openglkit/Gradient.h"
 #include "openglkit/RgbaImage.h"
-#include "openglkit/ScreenDelegate.h"
 
 namespace zelvo {
 
@@ -48,9 +47,9 @@ class VideoViewScreen {
 };
 
 // Makes the screen of a view in its GL set-up, with the context current.
-using VideoViewScreenFactory = std::function<std::unique_ptr<VideoViewScreen>(int planes, ScreenDelegate* owner)>;
+using VideoViewScreenFactory = std::function<std::unique_ptr<VideoViewScreen>(int planes)>;
 
 // The kit's Screen. Must be made and destroyed with the context current.
-std::unique_ptr<VideoViewScreen> makeKitVideoViewScreen(int planes, ScreenDelegate* owner);
+std::unique_ptr<VideoViewScreen> makeKitVideoViewScreen(int planes);
 
 }  // namespace zelvo

@@ -22,7 +22,7 @@
 
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "ViewControllers/Wall/VideoViewDropRules.h"
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"

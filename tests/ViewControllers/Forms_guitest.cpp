@@ -237,7 +237,7 @@ TEST_F(MainWindowForm, MakesTheCustomViewsAsTheirOwnClasses) {
     const char* header;
   } views[] = {
       {"splitView", ui_.splitView, "zelvo::ThreePaneSplitView", "ViewControllers/MainWindow/ThreePaneSplitView.h"},
-      {"videoView", ui_.videoView, "zelvo::VideoView", "ViewControllers/VideoView.h"},
+      {"videoView", ui_.videoView, "zelvo::VideoView", "ViewControllers/Wall/VideoView.h"},
       {"siteTreeView", ui_.siteTreeView, "zelvo::SiteTreeViewController",
        "ViewControllers/SiteTree/SiteTreeViewController.h"},
       {"sitePanel", ui_.sitePanel, "zelvo::SitePanelController", "ViewControllers/SitePanelController.h"},

@@ -17,7 +17,7 @@
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/support/Wait.h"
 #include "ui_MainWindowController.h"

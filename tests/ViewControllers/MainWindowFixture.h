@@ -18,7 +18,7 @@
 #include "ViewControllers/Store/Favorite.h"
 #include "ViewControllers/Store/FavoriteCamera.h"
 #include "ViewControllers/MainWindowController.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "ViewControllers/Store/ManagedObjectContext.h"
 #include "ViewControllers/Store/PersistentStack.h"
 #include "ViewControllers/Store/Site.h"

@@ -24,7 +24,7 @@
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "tests/ViewControllers/MainWindowFixture.h"

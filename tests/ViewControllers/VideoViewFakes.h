@@ -11,9 +11,21 @@
 #include <vector>
 
 #include "Foundation/NotificationCenter.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
+#include "support/Wait.h"
 
 namespace zelvo::test {
+
+// Whether the view drew a frame that began after this call (the wall draws only what
+// changed: the view is asked for frames). Two asks: a turn under way as it is called
+// may have begun before it.
+inline bool renderedAfterNow(VideoView& view) {
+  const int seen = view.renderCount();
+  view.requestRender();
+  if (!waitUntil([&] { return view.renderCount() > seen; })) return false;
+  view.requestRender();
+  return waitUntil([&] { return view.renderCount() > seen + 1; });
+}
 
 inline std::string gradientName(const Gradient& gradient) {
   if (gradient == VideoView::inactiveGradient()) return "inactive";
@@ -47,6 +59,11 @@ class RecordingScreen final : public VideoViewScreen {
     std::lock_guard lock(renderMutex_);
     return renders_;
   }
+  // Pictures uploaded so far (the render thread's, read from any thread).
+  int uploads() const {
+    std::lock_guard lock(renderMutex_);
+    return uploads_;
+  }
   std::vector<float> times() const {
     std::lock_guard lock(renderMutex_);
     return times_;
@@ -66,6 +83,10 @@ class RecordingScreen final : public VideoViewScreen {
   void setSelectionGradient(const Gradient& gradient) override { add("setSelectionGradient " + gradientName(gradient)); }
   void setVideoFrame(int plane, int width, int height, int lineSize, const uint8_t*, float xScale, float yScale,
                      const uint8_t*, const uint8_t*) override {
+    {
+      std::lock_guard lock(renderMutex_);
+      ++uploads_;
+    }
     add("setVideoFrame " + std::to_string(plane) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
         std::to_string(lineSize) + " " + std::to_string(xScale).substr(0, 3) + " " + std::to_string(yScale).substr(0, 3));
   }
@@ -113,6 +134,7 @@ class RecordingScreen final : public VideoViewScreen {
   float width_ = 0, height_ = 0;
   mutable std::mutex renderMutex_;
   int renders_ = 0;
+  int uploads_ = 0;
   std::vector<float> times_;
 };
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 #include "WallFakes.h"
 
 namespace zelvo {

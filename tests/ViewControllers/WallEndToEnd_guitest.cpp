@@ -28,8 +28,8 @@
 #include "Foundation/MainThread.h"
 #include "Network/MessageType.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
-#include "ViewControllers/VideoView.h"
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoView.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 #include "WallFakes.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
@@ -210,7 +210,10 @@ class WallEndToEnd : public ::testing::Test {
 
   QImage shot() {
     const int seen = view->renderCount();
-    EXPECT_TRUE(waitForTheWall([&] { return view->renderCount() > seen + 1; }));
+    EXPECT_TRUE(waitForTheWall([&] {
+      view->requestRender();
+      return view->renderCount() > seen + 1;
+    }));
     return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 

@@ -124,8 +124,6 @@ class FakeView : public VideoViewPort {
   int64_t lastPlaneInCurrentLayout() const override {
     return std::min<int64_t>(firstPlaneInCurrentLayout() + perPage_ - 1, 63);
   }
-  void lockGLContext() override { log_.push_back("lock"); }
-  void unlockGLContext() override { log_.push_back("unlock"); }
   void updatePlane(int64_t plane, const CameraInfo& info) override {
     log_.push_back("paint(" + std::to_string(plane) + "," + info.title() + ")");
   }

@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "support/Wait.h"
 
 namespace zelvo {
@@ -145,7 +145,7 @@ const char* const titles[] = {"Front door", "Parking lot", "Lobby",       "Loadi
 void paintScene(VideoView& view) {
   view.setSelectedPlane(selectedPlane);
   view.setKeepAspectRatio(true);
-  VideoViewContextLock lock(view);
+  VideoViewGLLocker lock(view.contextLock());
   VideoViewScreen& screen = *view.screenForTesting();
   const Gradient disconnected(Rgba{0.24f, 0.24f, 0.24f, 1}, Rgba{0.05f, 0.05f, 0.05f, 1});
   const Gradient videoLoss(Rgba{0.14f, 0.48f, 0.88f, 1}, Rgba{0.11f, 0.27f, 0.83f, 1});
@@ -189,7 +189,11 @@ TEST(ScreenScreenshot, FourByFourWall) {
   widget.setFocus();
   ASSERT_TRUE(test::waitUntil([&] { return widget.hasFocus(); }));
   const int seen = widget.renderCount();
-  ASSERT_TRUE(test::waitUntil([&] { return widget.renderCount() > seen + 1; }));
+  // The wall draws only what changed: asked for frames until two more came.
+  ASSERT_TRUE(test::waitUntil([&] {
+    widget.requestRender();
+    return widget.renderCount() > seen + 1;
+  }));
   // What the window shows is opaque; the overlay's alpha is only used for the mix.
   const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(shot.size(), QSize(1280, 720));

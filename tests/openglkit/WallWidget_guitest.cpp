@@ -11,7 +11,7 @@ extern "C" {
 
 #include <vector>
 
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "openglkit/FrameBuffer.h"
 #include "openglkit/ShaderModel.h"
 #include "support/Wait.h"
@@ -49,11 +49,19 @@ TEST(WallWidget, DrawsTheWallIntoTheWidget) {
     av_frame_free(&frame);
   }
   int seen = widget.renderCount();
-  ASSERT_TRUE(test::waitUntil([&] { return widget.renderCount() > seen + 1; }));
+  // The wall draws only what changed: asked for frames until two more came.
+  ASSERT_TRUE(test::waitUntil([&] {
+    widget.requestRender();
+    return widget.renderCount() > seen + 1;
+  }));
   // A snapshot draws into a framebuffer of its own; the wall must still reach the widget.
   const RgbaImage snapshot = widget.imageOfPlane(1, false).value_or(RgbaImage{});
   seen = widget.renderCount();
-  ASSERT_TRUE(test::waitUntil([&] { return widget.renderCount() > seen + 1; }));
+  // The wall draws only what changed: asked for frames until two more came.
+  ASSERT_TRUE(test::waitUntil([&] {
+    widget.requestRender();
+    return widget.renderCount() > seen + 1;
+  }));
 
   QImage image = widget.grab().toImage();
   ASSERT_FALSE(image.isNull());

@@ -66,11 +66,9 @@ TEST(VideoViewPictureSlots, TheNewestPictureWinsAndTheOnesReplacedAreCountedAsSk
   VideoViewPictureSlots slots(64);
   for (uint8_t n = 1; n <= 3; ++n) ASSERT_TRUE(slots.put(5, TestPicture(n).decoded(), 1.5f));
   ASSERT_TRUE(slots.put(63, TestPicture(9).decoded(), 1.0f));
-  EXPECT_TRUE(slots.hasNew());
   EXPECT_EQ(slots.skipped(), 2u);
   EXPECT_EQ(slots.skipped(5), 2u);
   EXPECT_EQ(slots.skipped(63), 0u);
-  EXPECT_EQ(slots.putCount(), 4u);
 
   std::vector<VideoViewPictureSlots::Taken> taken = slots.take();
   ASSERT_EQ(taken.size(), 2u);
@@ -81,7 +79,6 @@ TEST(VideoViewPictureSlots, TheNewestPictureWinsAndTheOnesReplacedAreCountedAsSk
   EXPECT_EQ(taken[1].plane, 63);
   EXPECT_EQ(numberOf(taken[1]), 9);
   // Taken is taken: nothing new, and a picture after it is not a skip.
-  EXPECT_FALSE(slots.hasNew());
   EXPECT_TRUE(slots.take().empty());
   ASSERT_TRUE(slots.put(5, TestPicture(4).decoded(), 1.0f));
   EXPECT_EQ(slots.skipped(), 2u);
@@ -97,7 +94,7 @@ TEST(VideoViewPictureSlots, ADropLetsGoOfWhatWaitsWithoutCountingASkip) {
   EXPECT_EQ(taken[0].plane, 2);
   ASSERT_TRUE(slots.put(3, TestPicture(3).decoded(), 1.0f));
   slots.dropAll();
-  EXPECT_FALSE(slots.hasNew());
+  EXPECT_TRUE(slots.take().empty());
   EXPECT_EQ(slots.skipped(), 0u);
 }
 
@@ -111,7 +108,7 @@ TEST(VideoViewPictureSlots, WhatCannotBeShownIsRefused) {
   none = DecodedVideoFrame{};
   none.gotPicture = true;
   EXPECT_FALSE(slots.put(0, none, 1.0f));
-  EXPECT_FALSE(slots.hasNew());
+  EXPECT_TRUE(slots.take().empty());
   slots.drop(-1);
   slots.drop(4);
   EXPECT_EQ(slots.skipped(-1), 0u);

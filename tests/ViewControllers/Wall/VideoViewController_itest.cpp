@@ -24,7 +24,7 @@
 #include "Network/MessageType.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/Wall/LiveClientAdapter.h"
 #include "FakeTimerFactory.h"
 #include "WallDecoderProbe.h"

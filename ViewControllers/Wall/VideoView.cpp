@@ -1,7 +1,4 @@
-// Before Qt's GL headers, which would take the GL headers without their prototypes.
-#include "openglkit/OpenGL.h"
-
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,32 +10,19 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <QUrl>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <future>
 
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
-#include "Foundation/QueuedHandOff.h"
 #include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Wall/PlaneSnapshotFile.h"
 #include "ViewControllers/Wall/SnapshotMimeData.h"
-#include "openglkit/FrameBuffer.h"
-#include "openglkit/OpenGL.h"
-#include "openglkit/Texture.h"
 
 namespace zelvo {
 
@@ -56,27 +40,21 @@ Gradient VideoView::disconnectedGradient() { return {grey(0.24f), grey(0.05f)}; 
 Gradient VideoView::focusedRingGradient() { return {{0.98f, 0.87f, 0.47f, 1.0f}, {0.95f, 0.67f, 0.19f, 1.0f}}; }
 Gradient VideoView::unfocusedRingGradient() { return {{0.73f, 0.78f, 0.85f, 1.0f}, {0.73f, 0.78f, 0.85f, 1.0f}}; }
 
-QSurfaceFormat VideoView::defaultPixelFormat() {
-  QSurfaceFormat format;
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setVersion(2, 1);
-  return format;
-}
-
-struct VideoView::ImageRequest {
-  int plane = 0;
-  enum Kind { Own, Shown, Drag } kind = Own;
-  std::promise<std::optional<RgbaImage>> result;
-};
+QSurfaceFormat VideoView::defaultPixelFormat() { return WallRenderer::pixelFormat(); }
 
 VideoView::VideoView(QWidget* parent)
     : QWidget(parent),
       screenFactory_(makeKitVideoViewScreen),
-      glLock_([this] { return screen_ != nullptr; }),
-      slots_(static_cast<int>(VideoViewPlaneCount)),
       clock_([] { return QDateTime::currentDateTime(); }),
-      shown_(static_cast<size_t>(VideoViewPlaneCount), false) {
+      renderer_(static_cast<int>(VideoViewPlaneCount), this,
+                {[this] { renderWillTakePictures(); }, [this] { renderDidFinish(); },
+                 [this](QOpenGLContext& context, QSurface& surface) {
+                   return makeRenderContextCurrent(context, surface);
+                 },
+                 [this] { update(); },
+                 [this](const std::vector<int64_t>& planes) {
+                   if (picturesShown_) picturesShown_(planes);
+                 }}) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   // Every paint covers the whole view with a frame (or black).
@@ -84,37 +62,15 @@ VideoView::VideoView(QWidget* parent)
   setAttribute(Qt::WA_NoSystemBackground);
   // The view's own drag types; the controller adds its own.
   draggedTypes_ = {QString::fromLatin1(PasteBoardTypeConnectionTarget), QString::fromLatin1(PasteBoardTypePlaneDragged)};
-  sinceStart_.start();
+  noteVisiblePlanes();
 }
 
-VideoView::~VideoView() { destroyScreen(); }
+// The render thread ends before anything it calls back into goes.
+VideoView::~VideoView() { renderer_.tearDown(); }
 
 void VideoView::setScreenFactory(VideoViewScreenFactory factory) {
   ZELVO_PRECONDITION(factory != nullptr && !setUpTried_);
   screenFactory_ = std::move(factory);
-}
-
-void VideoView::destroyScreen() {
-  stopRenderThread();
-  if (screen_ || renderContext_) {
-    if (renderContext_ && renderSurface_ && renderContext_->makeCurrent(renderSurface_.get())) {
-      if (renderFramebuffer_) glDeleteFramebuffers(1, &renderFramebuffer_);
-      if (renderTexture_) glDeleteTextures(1, &renderTexture_);
-      FrameBuffer::setDefaultFramebuffer(0);
-      screen_.reset();
-      renderContext_->doneCurrent();
-    } else {
-      // Without a context nothing GL can be freed any more; the objects go with it.
-      (void)screen_.release();
-    }
-    renderFramebuffer_ = renderTexture_ = 0;
-    targetTextureWidth_ = targetTextureHeight_ = 0;
-    renderContext_.reset();
-    renderSurface_.reset();
-  }
-  std::lock_guard lock(frameMutex_);
-  published_ = inUse_ = -1;
-  frames_ = {};
 }
 
 void VideoView::registerForDraggedTypes(const QStringList& types) {
@@ -126,40 +82,17 @@ void VideoView::registerForDraggedTypes(const QStringList& types) {
 
 void VideoView::noteTargetSize() {
   const double ratio = devicePixelRatioF();
-  targetRatio_ = ratio;
-  targetWidth_ = static_cast<int>(width() * ratio);
-  targetHeight_ = static_cast<int>(height() * ratio);
+  renderer_.setTargetSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), ratio);
 }
 
 void VideoView::setUpScreen() {
   setUpTried_ = true;
   noteTargetSize();
-  // The render thread's context, set up here (the surface must be made on the GUI
-  // thread) and then handed to that thread.
-  auto surface = std::make_unique<QOffscreenSurface>();
-  surface->setFormat(defaultPixelFormat());
-  surface->create();
-  auto renderContext = std::make_unique<QOpenGLContext>();
-  renderContext->setFormat(defaultPixelFormat());
-  std::unique_ptr<VideoViewScreen> screen;
-  if (surface->isValid() && renderContext->create() && renderContext->makeCurrent(surface.get())) {
-    FrameBuffer::setDefaultFramebuffer(0);
-    screen = screenFactory_(static_cast<int>(VideoViewPlaneCount), this);
-    if (screen && screen->init(static_cast<float>(targetWidth_.load()), static_cast<float>(targetHeight_.load()))) {
-      glGenFramebuffers(1, &renderFramebuffer_);
-    } else {
-      screen.reset();
-    }
-    renderContext->doneCurrent();
-  }
-  if (!screen) {
+  if (!renderer_.setUp(screenFactory_)) {
     zelvoLog("VideoView: the wall's screen did not set up; the view stays black");
     update();
     return;
   }
-  screen_ = std::move(screen);
-  renderContext_ = std::move(renderContext);
-  renderSurface_ = std::move(surface);
   setSelectedPlane(0);
   setLayout(StartLayout);
   bool keep = false;
@@ -168,13 +101,13 @@ void VideoView::setUpScreen() {
     bool ok = false;
     keep = value.isValid() && value.toInt(&ok) == 1 && ok;
   }
-  withScreen([&](VideoViewScreen& s) {
+  changeScreen([&](VideoViewScreen& s) {
     s.setKeepAspectRatio(keep);
     s.setSelectionGradient(hasFocus() ? focusedRingGradient() : unfocusedRingGradient());
     // The page may have been chosen before the set-up: show what the view holds.
     s.setLayout(static_cast<int>(pages_.selectedPlane()), pages_.planeCountPerOnRowOfCurrentLayout());
   });
-  startRenderThread();
+  renderer_.start(refreshPeriodMs());
 }
 
 double VideoView::refreshPeriodMs() const {
@@ -188,250 +121,57 @@ void VideoView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
 }
 
-// --- the render thread ---
-
-void VideoView::startRenderThread() {
-  ZELVO_PRECONDITION(renderContext_ && screen_ && !renderThread_);
-  {
-    std::lock_guard lock(controlMutex_);
-    stop_ = false;
-    loopEnded_ = false;
-  }
-  periodMs_ = refreshPeriodMs();
-  renderThread_.reset(QThread::create([this] {
-    renderLoop();
-    // Told with the mutex held: once the GUI sees it, the view may go at once.
-    std::lock_guard lock(controlMutex_);
-    loopEnded_ = true;
-    wake_.notify_all();
-  }));
-  renderThread_->setObjectName(QStringLiteral("wall render"));
-  renderContext_->moveToThread(renderThread_.get());
-  renderThread_->start();
+// Spontaneous ones too: a window minimised hides its widgets, and shows them restored.
+void VideoView::showEvent(QShowEvent* event) {
+  renderer_.setExposed(true);
+  QWidget::showEvent(event);
 }
 
-void VideoView::stopRenderThread() {
-  if (!renderThread_) return;
-  {
-    std::lock_guard lock(controlMutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  renderThread_->wait();
-  {
-    // Qt's wait is not seen by the race detector: the loop's last word, under our own
-    // mutex, is what orders its last use of the context before what follows here.
-    std::unique_lock lock(controlMutex_);
-    wake_.wait(lock, [&] { return loopEnded_; });
-  }
-  renderThread_.reset();
-  // Requests that came too late have their answer: none.
-  std::deque<std::shared_ptr<ImageRequest>> left;
-  {
-    std::lock_guard lock(controlMutex_);
-    left.swap(requests_);
-  }
-  for (auto& request : left) request->result.set_value(std::nullopt);
+void VideoView::hideEvent(QHideEvent* event) {
+  renderer_.setExposed(false);
+  QWidget::hideEvent(event);
 }
 
-void VideoView::renderLoop() {
-  if (!renderContext_->makeCurrent(renderSurface_.get())) {
-    zelvoLog("VideoView: the render thread could not use its context; the wall stays as it is");
-    renderContext_->moveToThread(QCoreApplication::instance()->thread());
-    return;
-  }
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point next = Clock::now();
-  for (;;) {
-    {
-      std::unique_lock lock(controlMutex_);
-      wake_.wait_until(lock, next, [&] { return stop_ || !requests_.empty(); });
-      if (stop_) break;
-      // A frame that nobody sees is drawing for nothing, and software drawing takes
-      // cores the decoders need: the next frame waits until the GUI thread has taken
-      // the last one to paint, or for MaxPaintWait when that thread is busy elsewhere or
-      // the view is hidden (then the newest pictures are drawn anyway, for the paint to
-      // come). It is drawn while that one is painted: waiting for the paint to end too
-      // cost a fifth of the frames.
-      if (requests_.empty() && awaitingPaint_)
-        wake_.wait_for(lock, MaxPaintWait, [&] { return stop_ || !requests_.empty() || !awaitingPaint_; });
-      if (stop_) break;
-      awaitingPaint_ = false;
-    }
-    const Clock::time_point start = Clock::now();
-    renderTurn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9));
-    // Once per refresh; a turn that took longer is followed by the next at once.
-    next = start + std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0));
-  }
-  glFinish();
-  renderContext_->doneCurrent();
-  // Back to the GUI thread, which frees what the context holds.
-  renderContext_->moveToThread(QCoreApplication::instance()->thread());
+void VideoView::stateChanged() { renderer_.stateChanged(); }
+
+void VideoView::requestRender() { renderer_.stateChanged(); }
+
+bool VideoView::renderThreadWaits() { return renderer_.waitsForAChange(); }
+
+void VideoView::noteVisiblePlanes() {
+  uint64_t mask = 0;
+  for (int64_t plane : pages_.visiblePlanes())
+    if (0 <= plane && plane < 64) mask |= uint64_t{1} << plane;
+  renderer_.setVisiblePlanes(mask);
 }
 
-int VideoView::freeFrame() {
-  std::lock_guard lock(frameMutex_);
-  for (int i = 0; i < FrameCount; ++i)
-    if (i != published_ && i != inUse_) return i;
-  return -1;
+bool VideoView::makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface) {
+  return context.makeCurrent(&surface);
 }
 
-void VideoView::allocateTarget(int width, int height) {
-  if (renderTexture_ && targetTextureWidth_ == width && targetTextureHeight_ == height) return;
-  if (!renderTexture_) glGenTextures(1, &renderTexture_);
-  // Unit 4 holds the Screen's render target for its whole life: bind elsewhere.
-  Texture::activeTexture(GL_TEXTURE6);
-  glBindTexture(GL_TEXTURE_2D, renderTexture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  targetTextureWidth_ = width;
-  targetTextureHeight_ = height;
-}
-
-void VideoView::readBack(int index, int width, int height) {
-  QImage& image = frames_[static_cast<size_t>(index)];
-  if (image.width() != width || image.height() != height) image = QImage(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return;  // no memory for it: a black frame rather than none
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, renderFramebuffer_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  // Little-endian BGRA is the image's 0xAARRGGBB, row after row; GL's rows go up.
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
-  image = std::move(image).mirrored(false, true);
-  image.setDevicePixelRatio(targetRatio_.load());
-}
-
-void VideoView::renderTurn(float time) {
-  const int index = freeFrame();
-  if (index < 0) return;
-  std::deque<std::shared_ptr<ImageRequest>> requests;
-  {
-    std::lock_guard lock(controlMutex_);
-    requests.swap(requests_);
-  }
-
-  std::vector<VideoViewPictureSlots::Taken> pictures;
-  int width = 1, height = 1;
-  {
-    std::lock_guard lock(glLock_.mutex());
-    const auto held = std::chrono::steady_clock::now();
-    width = std::max(1, targetWidth_.load());
-    height = std::max(1, targetHeight_.load());
-    if (screen_->viewWidth() != static_cast<float>(width) || screen_->viewHeight() != static_cast<float>(height))
-      screen_->reshape(static_cast<float>(width), static_cast<float>(height));
-    allocateTarget(width, height);
-    // Taken under the lock: a clear on the GUI thread drops a plane's picture and
-    // clears the plane at once, so a picture put before it is never drawn after it.
-    renderWillTakePictures();
-    pictures = slots_.take();
-    for (const VideoViewPictureSlots::Taken& taken : pictures) {
-      const AVFrame* picture = taken.picture.frame.get();
-      screen_->setVideoFrame(taken.plane, taken.picture.width, taken.picture.height, picture->linesize[0],
-                             picture->data[0], 1.0f, taken.picture.verticalScale, picture->data[1], picture->data[2]);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, renderFramebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTexture_, 0);
-    FrameBuffer::setDefaultFramebuffer(renderFramebuffer_);
-    screen_->renderIfNeeded(time);
-    for (auto& request : requests) answer(*request);
-    const int64_t us =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - held).count();
-    if (us > longestLockHoldUs_.load()) longestLockHoldUs_ = us;
-  }
-  // The drawing finishes here, with the lock released: the read waits for it.
-  readBack(index, width, height);
-  const bool anyShown = !pictures.empty();
-  {
-    std::lock_guard lock(frameMutex_);
-    published_ = index;
-  }
-  {
-    std::lock_guard lock(controlMutex_);
-    awaitingPaint_ = true;
-  }
-  ++renders_;
-  renderDidFinish();
-  if (!updatePosted_.exchange(true))
-    invokeOnThreadOf(this, [this] {
-      updatePosted_ = false;
-      update();
-    });
-  if (anyShown) {
-    bool post = false;
-    {
-      std::lock_guard lock(shownMutex_);
-      for (const auto& taken : pictures) shown_[static_cast<size_t>(taken.plane)] = true;
-      post = !shownPosted_;
-      shownPosted_ = true;
-    }
-    if (post) invokeOnThreadOf(this, [this] { deliverPicturesShown(); });
-  }
-  // The pictures' buffers go back to their decoders here, after the drawing is done.
-  pictures.clear();
-}
-
-void VideoView::answer(ImageRequest& request) {
-  std::optional<RgbaImage> image;
-  switch (request.kind) {
-    case ImageRequest::Own: image = screen_->imageOfPlane(request.plane, false); break;
-    case ImageRequest::Shown: image = screen_->imageOfPlane(request.plane, true); break;
-    case ImageRequest::Drag: image = screen_->dragImageOfPlane(request.plane); break;
-  }
-  request.result.set_value(std::move(image));
-}
+// --- images ---
 
 std::optional<RgbaImage> VideoView::imageOfPlane(int64_t plane, bool asShown) {
-  return requestImage(plane, asShown ? ImageRequest::Shown : ImageRequest::Own);
+  return std::move(requestImages(plane, {asShown ? WallRenderer::ShownImage : WallRenderer::OwnImage}).front());
 }
 
-std::optional<RgbaImage> VideoView::dragImageOfPlane(int64_t plane) { return requestImage(plane, ImageRequest::Drag); }
+std::optional<RgbaImage> VideoView::dragImageOfPlane(int64_t plane) {
+  return std::move(requestImages(plane, {WallRenderer::DragImage}).front());
+}
 
-std::optional<RgbaImage> VideoView::requestImage(int64_t plane, int kind) {
+VideoView::ShownAndOwn VideoView::shownAndOwnImagesOfPlane(int64_t plane) {
+  std::vector<std::optional<RgbaImage>> images =
+      requestImages(plane, {WallRenderer::ShownImage, WallRenderer::OwnImage});
+  return {std::move(images[0]), std::move(images[1])};
+}
+
+std::vector<std::optional<RgbaImage>> VideoView::requestImages(int64_t plane,
+                                                               std::vector<WallRenderer::ImageKind> kinds) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  // The render thread takes the context lock to answer: a caller holding it would wait
-  // for ever.
-  ZELVO_ASSERT(glLock_.depth() == 0, "an image asked for with the context locked");
-  if (!renderThread_) return std::nullopt;
-  auto request = std::make_shared<ImageRequest>();
-  request->plane = static_cast<int>(plane);
-  request->kind = static_cast<ImageRequest::Kind>(kind);
-  std::future<std::optional<RgbaImage>> result = request->result.get_future();
-  {
-    std::lock_guard lock(controlMutex_);
-    requests_.push_back(request);
-  }
-  wake_.notify_all();
-  // One turn of the render thread; a wall that cannot draw within this gives none.
-  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    zelvoLog("VideoView: no image of plane %lld from the render thread", static_cast<long long>(plane));
-    return std::nullopt;
-  }
-  return result.get();
+  return renderer_.requestImages(static_cast<int>(plane), kinds);
 }
 
-void VideoView::deliverPicturesShown() {
-  std::vector<int64_t> planes;
-  {
-    std::lock_guard lock(shownMutex_);
-    shownPosted_ = false;
-    for (size_t i = 0; i < shown_.size(); ++i)
-      if (shown_[i]) {
-        planes.push_back(static_cast<int64_t>(i));
-        shown_[i] = false;
-      }
-  }
-  if (!planes.empty() && picturesShown_) picturesShown_(planes);
-}
-
-QImage VideoView::newestFrame() {
-  std::lock_guard lock(frameMutex_);
-  if (published_ < 0) return {};
-  // A deep copy: the render thread writes into this frame again later.
-  return frames_[static_cast<size_t>(published_)].copy();
-}
+QImage VideoView::newestFrame() { return renderer_.newestFrame(); }
 
 void VideoView::paintEvent(QPaintEvent*) {
   // At the first paint, not at the show: showing a window's first widget may start
@@ -440,53 +180,38 @@ void VideoView::paintEvent(QPaintEvent*) {
   if (!setUpTried_) setUpScreen();
   noteTargetSize();
   QPainter painter(this);
-  int index = -1;
-  if (renderThread_) {
-    {
-      std::lock_guard lock(frameMutex_);
-      inUse_ = published_;
-      index = inUse_;
-    }
-    // Taken: the render thread may draw the next one into the third image meanwhile.
-    {
-      std::lock_guard lock(controlMutex_);
-      awaitingPaint_ = false;
-    }
-    wake_.notify_all();
-  } else {
+  const QImage* frame = nullptr;
+  if (renderer_.running())
+    frame = renderer_.beginPaint();
+  else
     ++blackPaints_;
-  }
-  if (index < 0) {
+  if (!frame) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  // Only this thread reads a frame while it is in use here.
-  const QImage& frame = frames_[static_cast<size_t>(index)];
-  if (frame.width() == targetWidth_.load() && frame.height() == targetHeight_.load()) {
-    painter.drawImage(QPointF(0, 0), frame);
+  if (frame->width() == renderer_.targetWidth() && frame->height() == renderer_.targetHeight()) {
+    painter.drawImage(QPointF(0, 0), *frame);
   } else {
     // Resized since that frame: the next one has the new size.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), frame);
+    painter.drawImage(QRectF(rect()), *frame);
   }
   painter.end();
-  {
-    std::lock_guard lock(frameMutex_);
-    inUse_ = -1;
-  }
+  renderer_.endPaint();
   emit frameShown();
 }
 
 // --- notifications ---
 
 void VideoView::post(const std::string& name, UserInfo userInfo) {
-  ZELVO_ASSERT(glLock_.depth() == 0, "a notification posted with the context locked");
+  ZELVO_ASSERT(renderer_.lock().depth() == 0, "a notification posted with the context locked");
   NotificationCenter::defaultCenter().post(name, notificationObject(), std::move(userInfo));
 }
 
 void VideoView::apply(const VideoViewChange& change) {
+  noteVisiblePlanes();
   if (change.screenLayout)
-    withScreen([&](VideoViewScreen& s) {
+    changeScreen([&](VideoViewScreen& s) {
       s.setLayout(static_cast<int>(pages_.selectedPlane()), pages_.planeCountPerOnRowOfCurrentLayout());
     });
   if (change.selectedPlaneChanged) post(VideoViewSelectedPlaneChangedNotification);
@@ -521,7 +246,7 @@ QString VideoView::defaultTitleOfPlane(int64_t plane) { return QString::number(p
 void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdated, bool force) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
   const int p = static_cast<int>(plane);
-  withScreen([&](VideoViewScreen& s) {
+  changeScreen([&](VideoViewScreen& s) {
     if (force || typeUpdated == CameraInfoTypeStatus || typeUpdated == CameraInfoTypeCovertLevel) {
       if (info.status() == CameraStatusInactive || info.covertLevel() != CameraCovertLevelNone)
         s.clearPlaneWithGradient(p, inactiveGradient());
@@ -540,10 +265,10 @@ void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdat
 
 void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradient, bool includingTitle) {
   for (int64_t plane : planes) ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  withScreen([&](VideoViewScreen& s) {
+  changeScreen([&](VideoViewScreen& s) {
     for (int64_t plane : planes) {
       const int p = static_cast<int>(plane);
-      slots_.drop(p);
+      renderer_.pictureSlots().drop(p);
       s.clearPlane(p);
       if (withGradient) s.clearPlaneWithGradient(p, disconnectedGradient());
       if (includingTitle) s.setTitle(p, defaultTitleOfPlane(plane).toStdString());
@@ -553,20 +278,20 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
 }
 
 void VideoView::clearAllPlanes() {
-  withScreen([this](VideoViewScreen& s) {
-    slots_.dropAll();
+  changeScreen([this](VideoViewScreen& s) {
+    renderer_.pictureSlots().dropAll();
     s.clearAllPlanes();
   });
 }
 
 void VideoView::setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, float verticalScale) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  slots_.put(static_cast<int>(plane), frame, verticalScale);
+  renderer_.put(static_cast<int>(plane), frame, verticalScale);
 }
 
 void VideoView::setCameraConfiguration(const CameraConfiguration& configuration, int64_t plane) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  withScreen([&](VideoViewScreen& s) { s.setCameraConfiguration(static_cast<int>(plane), configuration); });
+  changeScreen([&](VideoViewScreen& s) { s.setCameraConfiguration(static_cast<int>(plane), configuration); });
 }
 
 CameraConfiguration VideoView::getCameraConfigurationFromPlane(int64_t plane) {
@@ -577,18 +302,18 @@ CameraConfiguration VideoView::getCameraConfigurationFromPlane(int64_t plane) {
 }
 
 void VideoView::setKeepAspectRatio(bool keep) {
-  withScreen([&](VideoViewScreen& s) { s.setKeepAspectRatio(keep); });
+  changeScreen([&](VideoViewScreen& s) { s.setKeepAspectRatio(keep); });
 }
 
 // --- focus, keys and mouse ---
 
 void VideoView::focusInEvent(QFocusEvent* event) {
-  withScreen([](VideoViewScreen& s) { s.setSelectionGradient(focusedRingGradient()); });
+  changeScreen([](VideoViewScreen& s) { s.setSelectionGradient(focusedRingGradient()); });
   QWidget::focusInEvent(event);
 }
 
 void VideoView::focusOutEvent(QFocusEvent* event) {
-  withScreen([](VideoViewScreen& s) { s.setSelectionGradient(unfocusedRingGradient()); });
+  changeScreen([](VideoViewScreen& s) { s.setSelectionGradient(unfocusedRingGradient()); });
   QWidget::focusOutEvent(event);
 }
 
@@ -664,10 +389,10 @@ void VideoView::removePreviousTempSnapshotFile() {
   snapshotPath_.clear();
 }
 
-void VideoView::takeSnapshot(int64_t plane) {
+void VideoView::takeSnapshot(int64_t plane, const std::optional<RgbaImage>& image) {
   removePreviousTempSnapshotFile();
   planeSnapshot_ = QImage();
-  if (std::optional<RgbaImage> image = imageOfPlane(plane, false)) planeSnapshot_ = imageFromRgba(*image);
+  if (image) planeSnapshot_ = imageFromRgba(*image);
   snapshotName_ = snapshotFilename(snapshotTitleOfPlane(plane), clock_());
   const QString folder = snapshotFolder();
   snapshotPath_ = folder.isEmpty() ? QString() : QDir(folder).filePath(*snapshotName_);
@@ -678,7 +403,7 @@ void VideoView::copy() {
   if (!canPlaneSnapshotTaken(plane)) return;
   cleanupSnapshot();
   const bool taken = hasScreen();
-  if (taken) takeSnapshot(plane);
+  if (taken) takeSnapshot(plane, imageOfPlane(plane, false));
   if (!taken || planeSnapshot_.isNull()) {
     zelvoLog("VideoView: plane %lld gave no snapshot to copy", static_cast<long long>(plane));
     cleanupSnapshot();
@@ -719,8 +444,9 @@ void VideoView::startPlaneDrag(QPointF point) {
   if (hasScreen()) {
     std::optional<RgbaImage> tile;
     if (snapshottable) {
-      tile = imageOfPlane(plane, true);
-      takeSnapshot(plane);
+      ShownAndOwn images = shownAndOwnImagesOfPlane(plane);
+      tile = std::move(images.shown);
+      takeSnapshot(plane, images.own);
     } else {
       tile = dragImageOfPlane(plane);
     }
@@ -756,15 +482,20 @@ void VideoView::startPlaneDrag(QPointF point) {
 // --- drop target ---
 
 void VideoView::hideHighlight() {
-  withScreen([](VideoViewScreen& s) { s.hideHighlight(); });
+  highlighted_.clear();
+  changeScreen([](VideoViewScreen& s) { s.hideHighlight(); });
 }
 
 void VideoView::updateDropHighlight(const VideoViewDragContents& contents, QPointF point) {
-  const std::vector<int64_t> planes = dropHighlight(contents, planeAtPoint(point), firstPlaneInCurrentLayout(),
-                                                    lastPlaneInCurrentLayout(), boundQuery());
-  withScreen([&](VideoViewScreen& s) {
+  std::vector<int64_t> planes = dropHighlight(contents, planeAtPoint(point), firstPlaneInCurrentLayout(),
+                                              lastPlaneInCurrentLayout(), boundQuery());
+  // Most moves stay over the same planes.
+  if (planes == highlighted_) return;
+  highlighted_ = std::move(planes);
+  const std::vector<int64_t>& shown = highlighted_;
+  changeScreen([&](VideoViewScreen& s) {
     s.hideHighlight();
-    for (int64_t plane : planes) s.showHighlight(static_cast<int>(plane));
+    for (int64_t plane : shown) s.showHighlight(static_cast<int>(plane));
   });
 }
 

@@ -1,4 +1,4 @@
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -55,119 +55,7 @@ unsigned portOf(const SiteInfo& site) {
 
 }  // namespace
 
-// Where a frame's picture or sound goes, read by the client's network thread and by
-// the decoding queues without the main thread: the main thread keeps here what they
-// need of the mapping table (each plane's client and camera), of the client records
-// (each client's decoder count) and of the view (the selected plane). A plane's
-// generation changes with every change of its binding, so a picture decoded for a
-// binding that has gone meanwhile finds a generation other than the one it was sent
-// off with, and is dropped. The view (which outlives the controller) is reached only
-// while the routes are open: the controller closes them before it goes. Clients are
-// only compared by address here: a client is unbound from every plane and forgotten
-// before its record (which holds it) goes, so no address can stand for a later one.
-struct VideoViewController::PictureRoutes {
-  explicit PictureRoutes(VideoViewPort* v) : view(v) {}
-
-  struct Target {
-    int64_t plane;
-    uint64_t generation;
-  };
-
-  // Main thread.
-  void bound(int64_t plane, const LiveClientPort* client, int64_t camera) {
-    std::lock_guard lock(mutex);
-    if (changedLocked(plane)) bindings[static_cast<size_t>(plane)] = {client, camera};
-  }
-  void unbound(int64_t plane) {
-    std::lock_guard lock(mutex);
-    if (changedLocked(plane)) bindings[static_cast<size_t>(plane)] = {};
-  }
-  // 0 forgets the client.
-  void setDecoderCount(const LiveClientPort* client, int64_t count) {
-    std::lock_guard lock(mutex);
-    if (count > 0)
-      decoderCounts[client] = count;
-    else
-      decoderCounts.erase(client);
-  }
-  void setSelectedPlane(int64_t plane) {
-    std::lock_guard lock(mutex);
-    selectedPlane = plane;
-  }
-  void close() {
-    std::lock_guard lock(mutex);
-    view = nullptr;
-  }
-  std::optional<DateTime> frameTime(int64_t plane) {
-    std::lock_guard lock(mutex);
-    if (plane < 0 || plane >= MaxPlaneCount) return std::nullopt;
-    return frameTimes[static_cast<size_t>(plane)];
-  }
-
-  // Any thread. The planes showing the client's camera, in plane order, as bound now;
-  // none for a camera without a decoder slot (a channel from the wire is not trusted).
-  std::vector<Target> videoTargets(const LiveClientPort* client, int64_t camera) {
-    std::vector<Target> result;
-    std::lock_guard lock(mutex);
-    auto count = decoderCounts.find(client);
-    if (camera < 0 || count == decoderCounts.end() || camera >= count->second) return result;
-    for (size_t plane = 0; plane < bindings.size(); ++plane)
-      if (bindings[plane].client == client && bindings[plane].camera == camera)
-        result.push_back({static_cast<int64_t>(plane), generations[plane]});
-    return result;
-  }
-  // The selected plane's camera when it is the client's and the sound is related to it
-  // (a camera beyond 31 has no bit in the frame's mask).
-  std::optional<int64_t> selectedCameraForSound(const LiveClientPort* client, const MediaFrame& frame) {
-    std::lock_guard lock(mutex);
-    if (selectedPlane < 0 || selectedPlane >= MaxPlaneCount) return std::nullopt;
-    const Binding& binding = bindings[static_cast<size_t>(selectedPlane)];
-    if (!client || binding.client != client || binding.camera < 0 || binding.camera >= 32 ||
-        !frame.relatedChannelMask().isSet(static_cast<int>(binding.camera)))
-      return std::nullopt;
-    return binding.camera;
-  }
-
-  // A decoding queue. The client is only asked whether it is down, and only while a
-  // plane still binds it (its record, which holds it, outlives its bindings).
-  void deliver(const std::vector<Target>& to, const LiveClientPort* client, const DecodedVideoFrame& picture,
-               const DateTime& time) {
-    const float scale = verticalScaleForPicture(picture.width, picture.height);
-    std::lock_guard lock(mutex);
-    if (!view) return;
-    bool checked = false;
-    for (const Target& target : to) {
-      const auto index = static_cast<size_t>(target.plane);
-      if (generations[index] != target.generation) continue;
-      if (!checked) {
-        if (client->isDisconnected()) return;
-        checked = true;
-      }
-      view->setVideoFrame(picture, target.plane, scale);
-      frameTimes[index] = time;
-    }
-  }
-
-  struct Binding {
-    const LiveClientPort* client = nullptr;
-    int64_t camera = -1;
-  };
-
-  bool changedLocked(int64_t plane) {
-    if (plane < 0 || plane >= MaxPlaneCount) return false;
-    ++generations[static_cast<size_t>(plane)];
-    frameTimes[static_cast<size_t>(plane)].reset();
-    return true;
-  }
-
-  std::mutex mutex;
-  VideoViewPort* view;
-  std::array<uint64_t, MaxPlaneCount> generations{};
-  std::array<std::optional<DateTime>, MaxPlaneCount> frameTimes{};
-  std::array<Binding, MaxPlaneCount> bindings{};
-  std::map<const LiveClientPort*, int64_t> decoderCounts;
-  int64_t selectedPlane = -1;
-};
+static_assert(PictureRoutes::PlaneCount == VideoViewController::MaxPlaneCount, "the routes cover the wall");
 
 struct VideoViewController::ClientRecord {
   // Its frames go nowhere once the record has gone (the handler reaches the controller).
@@ -219,8 +107,8 @@ VideoViewController::VideoViewController(VideoViewPort& view, Collaborators coll
 
 VideoViewController::~VideoViewController() {
   // First of all: no client's network thread comes in any more (a frame being routed
-  // now is waited for), a decoding queue waiting in a hop to us returns now, and no
-  // hop queued to the main thread runs into a controller that is going.
+  // now is waited for), no picture reaches the view through the routes, and no sound
+  // handed to the main thread runs into a controller that is going.
   for (const auto& record : records_) record->client->setMediaFrameHandler({});
   hops_->cancel();
   routes_->close();
@@ -966,12 +854,6 @@ float VideoViewController::verticalScaleForPicture(int width, int height) {
   return width >= MinFieldWidth && height < MaxFieldHeight ? 2.0f : 1.0f;
 }
 
-bool VideoViewController::isVideoFrame(const MediaFrame& frame, const LiveClientPort* client, int64_t plane) const {
-  if (!isPlane(plane)) return false;
-  auto item = table_->itemByPlane(plane);
-  return item && item->networkClient.get() == client && item->camera == frame.channel();
-}
-
 bool VideoViewController::isAudioFrame(const MediaFrame& frame, const LiveClientPort* client, int64_t plane) const {
   if (!isPlane(plane)) return false;
   auto item = table_->itemByPlane(plane);
@@ -1011,7 +893,8 @@ void VideoViewController::handleVideoFrame(const std::shared_ptr<const MediaFram
           zelvoLog("DECODER ERROR");
           return;
         }
-        routes->deliver(targets, client, picture, frame->dateTime());
+        routes->deliver(targets, client, picture, verticalScaleForPicture(picture.width, picture.height),
+                        frame->dateTime());
       });
 }
 

@@ -21,7 +21,7 @@ extern "C" {
 
 #include "Foundation/MainThread.h"
 #include "Foundation/QueuedHandOff.h"
-#include "ViewControllers/VideoView.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "VideoViewFakes.h"
 #include "support/Wait.h"
 
@@ -200,7 +200,7 @@ TEST(VideoViewSlowDrawing, EachRenderDrawsEveryPlanesNewestPictureAndTheMainThre
   Latest latest{};
   SlowScreen* screen = nullptr;
   VideoView view;
-  view.setScreenFactory([&](int, ScreenDelegate*) {
+  view.setScreenFactory([&](int) {
     auto made = std::make_unique<SlowScreen>(latest);
     screen = made.get();
     return made;
@@ -230,7 +230,10 @@ TEST(VideoViewSlowDrawing, EachRenderDrawsEveryPlanesNewestPictureAndTheMainThre
   }
   // The feeders have stopped: one more render takes whatever was still waiting.
   const size_t stopped = screen->renders().size();
-  ASSERT_TRUE(test::waitUntil([&] { return screen->renders().size() >= stopped + 2; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    view.requestRender();
+    return screen->renders().size() >= stopped + 2;
+  }));
 
   EXPECT_EQ(screen->stale(), 0) << "a render drew a picture older than one put before the previous render ended";
   uint64_t uploads = 0;

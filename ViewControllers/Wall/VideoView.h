@@ -4,41 +4,31 @@
 // plane, answers keys, clicks and drags, and paints each plane from what its controller
 // hands it.
 //
-// The wall draws on a render thread of its own, once per display refresh (paced by the
-// view: swaps are not paced everywhere, Xvfb), with an OpenGL context of its own on an
-// off-screen surface, and reads each finished frame back into one of three images. The
-// GUI thread makes no OpenGL call at all: the widget is a plain raster widget whose
-// paintEvent paints the newest finished image. (A GL widget would make the whole
+// The wall draws on a render thread of its own (WallRenderer), only when something shown
+// has changed and never while the view is not exposed (hidden, or its window minimised);
+// the view tells it of every change of the wall's state and whether it is shown. The
+// widget is a plain raster widget whose paintEvent paints the render thread's newest
+// finished frame: the GUI thread makes no OpenGL call. (A GL widget would make the whole
 // window composed through OpenGL on the GUI thread, and a software driver, llvmpipe,
 // runs every context's drawing through one queue: the GUI thread then waited behind
-// the wall's drawing, and so did every frame that passed through it.) Pictures reach
-// the render thread through one newest-picture slot per plane (VideoViewPictureSlots),
-// from any thread and without a wait; the render thread uploads what is new at each
-// turn into the planes' textures, then draws.
+// the wall's drawing, and so did every frame that passed through it.) Pictures go to the
+// render thread's newest-picture slots from any thread and without a wait.
 //
-// The Screen is shared by the two threads under the view's context lock: the render
-// thread holds it for a turn's uploads and drawing commands (not while the GPU
-// finishes), the GUI thread for its state changes, which are CPU work only. Snapshots
-// and drag images are rendered on the render thread at the GUI's request. Notifications
-// are posted with the lock released. Before the GL set-up, at the view's first paint (or
+// The Screen is shared by the two threads under the render thread's context lock: the
+// GUI thread takes it for its state changes, which are CPU work only. Notifications are
+// posted with the lock released. Before the GL set-up, at the view's first paint (or
 // when the Screen failed to set up, which leaves the view painted black), calls change
 // only the view's own state.
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QWidget>
 
-#include <array>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -51,16 +41,15 @@
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ViewControllers/Wall/VideoViewPreferences.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
+#include "ViewControllers/Wall/WallRenderer.h"
 #include "openglkit/Gradient.h"
-#include "openglkit/ScreenDelegate.h"
 
-class QOffscreenSurface;
 class QOpenGLContext;
-class QThread;
+class QSurface;
 
 namespace zelvo {
 
-class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
+class VideoView : public QWidget, public VideoViewPort {
   Q_OBJECT
  public:
   // The render thread's context: compatibility profile (the kit's shaders need it).
@@ -86,8 +75,6 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   void setSelectedPlane(int64_t plane) override;
   int64_t firstPlaneInCurrentLayout() const override { return pages_.firstPlaneInCurrentLayout(); }
   int64_t lastPlaneInCurrentLayout() const override { return pages_.lastPlaneInCurrentLayout(); }
-  void lockGLContext() override { glLock_.lock(); }
-  void unlockGLContext() override { glLock_.unlock(); }
   void updatePlane(int64_t plane, const CameraInfo& info) override { updatePlane(plane, info, 0, true); }
   void updatePlane(int64_t plane, const CameraInfo& info, int typeUpdated) override {
     updatePlane(plane, info, typeUpdated, false);
@@ -163,33 +150,49 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   // A plane's image, rendered on the render thread (the GUI thread waits for that one
   // turn): asShown, its tile as last drawn; otherwise the plane alone at its picture's
   // size. None when the plane is not on the shown page or there is no Screen.
+  // None at once when the render thread could not make its context current.
   std::optional<RgbaImage> imageOfPlane(int64_t plane, bool asShown);
   // The black tile of a plane that cannot be snapshotted, for its drag.
   std::optional<RgbaImage> dragImageOfPlane(int64_t plane);
+  // A drag's two images from one turn: the plane's tile as shown, and its own image.
+  struct ShownAndOwn {
+    std::optional<RgbaImage> shown;
+    std::optional<RgbaImage> own;
+  };
+  ShownAndOwn shownAndOwnImagesOfPlane(int64_t plane);
 
   // State for the host and tests.
-  bool hasScreen() const { return screen_ != nullptr; }
+  bool hasScreen() const { return renderer_.hasScreen(); }
   // Only with the context lock held (the render thread uses it too).
-  VideoViewScreen* screenForTesting() { return screen_.get(); }
+  VideoViewScreen* screenForTesting() { return renderer_.screen(); }
+  VideoViewGLLock& contextLock() { return renderer_.lock(); }
   bool isDragging() const { return dragging_; }
   // Renders so far (on the render thread; without a Screen, the GUI's black paints).
-  int renderCount() const { return renders_.load() + blackPaints_; }
+  int renderCount() const { return renderer_.renders() + blackPaints_; }
+  // Draws the wall again at the render thread's next turn though nothing changed (for
+  // tests and measures that want a frame drawn after a given moment).
+  void requestRender();
+  // Whether the render thread waits for a change, with none pending: until one comes it
+  // draws nothing.
+  bool renderThreadWaits();
   // The newest finished frame, at the view's size in device pixels (null before the
   // first): what the next paint shows.
   QImage newestFrame();
   // The pacing period in milliseconds (one display refresh).
   double refreshPeriodMs() const;
   QStringList registeredDraggedTypes() const { return draggedTypes_; }
-  const VideoViewPictureSlots& pictureSlots() const { return slots_; }
+  const VideoViewPictureSlots& pictureSlots() const { return renderer_.pictureSlots(); }
   // Pictures replaced in their slot before the render thread drew them.
-  uint64_t skippedPictures() const { return slots_.skipped(); }
+  uint64_t skippedPictures() const { return renderer_.pictureSlots().skipped(); }
   // Whether the render thread runs (a Screen set up on a context).
-  bool rendersOnItsOwnThread() const { return renderThread_ != nullptr; }
+  bool rendersOnItsOwnThread() const { return renderer_.running(); }
   // Of the render thread's turns so far: the longest it held the context lock.
-  double longestLockHoldMs() const { return longestLockHoldUs_.load() / 1000.0; }
-
-  // ScreenDelegate: nothing; redraws come from the refresh pacing. Any thread.
-  void screenUpdated() override {}
+  double longestLockHoldMs() const { return renderer_.longestLockHoldMs(); }
+  // The GUI thread's waits on the render thread: for the context lock and for images.
+  const WaitTally& guiWaits() const { return renderer_.guiWaits(); }
+  void resetGuiWaits() { renderer_.resetGuiWaits(); }
+  // Image requests handed to the render thread so far (GUI thread).
+  uint64_t imageRequestCount() const { return renderer_.imageRequestCount(); }
 
  signals:
   // After the drag that this view started has ended (QDrag::exec returned).
@@ -203,8 +206,12 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   // to the GUI thread for showing.
   virtual void renderWillTakePictures() {}
   virtual void renderDidFinish() {}
+  // On the render thread as it starts: makes its context current on its surface.
+  virtual bool makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface);
 
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -222,31 +229,28 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   // Runs fn with the context current and the Screen present; otherwise nothing.
   template <typename Fn>
   void withScreen(Fn&& fn) {
-    VideoViewGLLocker locker(glLock_);
-    if (locker.usable() && screen_) fn(*screen_);
+    VideoViewGLLocker locker(renderer_.lock());
+    if (locker.usable() && renderer_.screen()) fn(*renderer_.screen());
   }
+  // The same for a change of what the wall shows: the render thread draws it.
+  template <typename Fn>
+  void changeScreen(Fn&& fn) {
+    withScreen(std::forward<Fn>(fn));
+    stateChanged();
+  }
+  // The wall's state changed: the render thread draws a frame at its next turn.
+  void stateChanged();
+  void noteVisiblePlanes();
   void apply(const VideoViewChange& change);
   void post(const std::string& name, UserInfo userInfo = {});
   void setUpScreen();
-  void destroyScreen();
   bool isBound(int64_t plane) const;
   std::function<bool(int64_t)> boundQuery() const;
   void noteTargetSize();
 
-  // The render thread.
-  struct ImageRequest;
-  void startRenderThread();
-  void stopRenderThread();
-  void renderLoop();
-  void renderTurn(float time);
-  int freeFrame();
-  void allocateTarget(int width, int height);
-  void readBack(int index, int width, int height);
-  void answer(ImageRequest& request);
-  std::optional<RgbaImage> requestImage(int64_t plane, int kind);
-  void deliverPicturesShown();
+  std::vector<std::optional<RgbaImage>> requestImages(int64_t plane, std::vector<WallRenderer::ImageKind> kinds);
   // Under the lock.
-  void takeSnapshot(int64_t plane);
+  void takeSnapshot(int64_t plane, const std::optional<RgbaImage>& image);
   void removePreviousTempSnapshotFile();
   void cleanupSnapshot() { planeSnapshot_ = QImage(); }
   QString snapshotTitleOfPlane(int64_t plane) const;
@@ -257,11 +261,6 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   void flushPendingDrops();
 
   VideoViewScreenFactory screenFactory_;
-  // Made and destroyed on the GUI thread while no render thread runs; in between used
-  // by both under glLock_.
-  std::unique_ptr<VideoViewScreen> screen_;
-  VideoViewGLLock glLock_;
-  VideoViewPictureSlots slots_;
   PicturesShownHandler picturesShown_;
   VideoViewPages pages_;
   const VideoViewControllerQueries* queries_ = nullptr;
@@ -273,6 +272,9 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   bool setUpTried_ = false;
   bool dragging_ = false;
   bool ownDragRunning_ = false;
+  // The planes the drop highlight shows now: a drag's moves change the Screen (and make
+  // the render thread draw the overlay anew) only when these change.
+  std::vector<int64_t> highlighted_;
   QPointF pressPoint_;
   std::deque<VideoViewDrop> pendingDrops_;
 
@@ -285,47 +287,9 @@ class VideoView : public QWidget, public VideoViewPort, public ScreenDelegate {
   QString snapshotFolder_;
   std::function<QDateTime()> clock_;
 
-  QElapsedTimer sinceStart_;
-
-  // The render side: its context, the off-screen surface it is current on, the thread,
-  // the framebuffer it draws into, and three images its frames are read back into.
-  std::unique_ptr<QOpenGLContext> renderContext_;
-  std::unique_ptr<QOffscreenSurface> renderSurface_;
-  std::unique_ptr<QThread> renderThread_;
-  unsigned renderFramebuffer_ = 0;
-  unsigned renderTexture_ = 0;
-  int targetTextureWidth_ = 0, targetTextureHeight_ = 0;
-  static constexpr int FrameCount = 3;
-  // The render thread writes only a frame that is neither published nor in use; the
-  // GUI reads only the one it has marked in use.
-  std::array<QImage, FrameCount> frames_{};
-  // The newest finished frame and the one the GUI paints from (-1: none).
-  std::mutex frameMutex_;
-  int published_ = -1;
-  int inUse_ = -1;
-
-  std::mutex controlMutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  bool loopEnded_ = false;
-  // A frame was handed to the GUI thread and no paint has taken it yet.
-  bool awaitingPaint_ = false;
-  static constexpr std::chrono::milliseconds MaxPaintWait{100};
-  std::deque<std::shared_ptr<ImageRequest>> requests_;
-
-  std::atomic<int> targetWidth_{0};
-  std::atomic<int> targetHeight_{0};
-  std::atomic<double> targetRatio_{1.0};
-  std::atomic<double> periodMs_{1000.0 / 60.0};
-  std::atomic<int> renders_{0};
-  std::atomic<bool> updatePosted_{false};
-  std::atomic<int64_t> longestLockHoldUs_{0};
   int blackPaints_ = 0;
-
-  // Planes drawn with a new picture since the last hand-over to the main thread.
-  std::mutex shownMutex_;
-  std::vector<bool> shown_;
-  bool shownPosted_ = false;
+  // The render thread, its context and the Screen; last, so that it goes first.
+  WallRenderer renderer_;
 };
 
 }  // namespace zelvo

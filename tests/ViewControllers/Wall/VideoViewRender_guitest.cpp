@@ -78,8 +78,7 @@ class VideoViewRenderTest : public testing::Test {
 
   // What the view shows after its next render.
   QImage shotOf(VideoView& view) {
-    const int seen = view.renderCount();
-    EXPECT_TRUE(test::waitUntil([&] { return view.renderCount() > seen + 1; }));
+    EXPECT_TRUE(test::renderedAfterNow(view));
     return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 
@@ -122,7 +121,10 @@ TEST_F(VideoViewRenderTest, TheWindowIsPaintedWithoutOpenGL) {
   view->resize(400, 300);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > 2; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    view->requestRender();
+    return view->renderCount() > 2;
+  }));
   ASSERT_TRUE(view->hasScreen());
   ASSERT_NE(window.windowHandle(), nullptr);
   EXPECT_EQ(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
@@ -216,8 +218,7 @@ TEST_F(VideoViewRenderTest, LayoutsZeroAndSeven) {
   EXPECT_EQ(rgbAt(shot, 375, 280), (test::Rgb8{0, 0, 0}));
 }
 
-// The render thread draws at every refresh whether or not a picture came: with nothing
-// new, each frame is the one before.
+// Asked to draw again with nothing new, the render thread draws the frame before.
 TEST_F(VideoViewRenderTest, RendersWithoutANewPictureDrawTheSameImage) {
   auto view = makeView();
   show(*view, 5, Red);

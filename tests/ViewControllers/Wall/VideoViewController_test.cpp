@@ -1,6 +1,6 @@
 // The wall's controller against recording fakes: connections and bindings, what
 // each table notice and client notice does and in which order, the state codes.
-#include "ViewControllers/VideoViewController.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
 #include "VideoViewFakes.h"
+#include "WallPictures.h"
 
 namespace zelvo {
 namespace {
@@ -39,7 +40,7 @@ class VideoViewTest : public testing::Test {
   // A shown 400 x 300 view whose GL set-up has run.
   std::unique_ptr<VideoView> makeView(bool initSucceeds = true, bool show = true) {
     auto view = std::make_unique<VideoView>();
-    view->setScreenFactory([this, initSucceeds](int planes, ScreenDelegate*) {
+    view->setScreenFactory([this, initSucceeds](int planes) {
       EXPECT_EQ(planes, 64);
       auto screen = std::make_unique<test::RecordingScreen>(&log, initSucceeds);
       recording = screen.get();
@@ -163,8 +164,7 @@ TEST_F(VideoViewTest, MovedToAnotherWindowItKeepsItsScreenAndTheOperatorsPage) {
   view->setParent(&window);
   window.show();
   view->show();
-  const int seen = view->renderCount();
-  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > seen + 1; }));
+  ASSERT_TRUE(test::renderedAfterNow(*view));
   EXPECT_TRUE(view->hasScreen());
   EXPECT_EQ(view->layout(), 1);
   EXPECT_EQ(view->selectedPlane(), 20);
@@ -379,7 +379,11 @@ TEST_F(VideoViewTest, ColourSettings) {
 TEST_F(VideoViewTest, RenderingIsPacedToTheRefresh) {
   auto view = makeView();
   const size_t start = recording->times().size();
-  ASSERT_TRUE(test::waitUntil([&] { return recording->times().size() >= start + 12; }));
+  // Asked for frame after frame: the wall draws only what changed.
+  ASSERT_TRUE(test::waitUntil([&] {
+    view->requestRender();
+    return recording->times().size() >= start + 12;
+  }));
   // Unpaced, Xvfb swaps hundreds of times per refresh; paced, two renders are at least a
   // refresh apart (the render's time stamps come from the view's own clock).
   const double period = view->refreshPeriodMs() / 1000.0;
@@ -388,6 +392,54 @@ TEST_F(VideoViewTest, RenderingIsPacedToTheRefresh) {
   // The view counts the renders of its thread (read a moment apart: within one).
   EXPECT_LE(std::abs(recording->renders() - view->renderCount()), 1);
   EXPECT_TRUE(view->rendersOnItsOwnThread());
+}
+
+// With nothing new the wall draws nothing: the render thread waits for a change. A
+// picture of a plane off the shown page is uploaded for the page to come, but draws no
+// frame; one of a shown plane, or a change of the wall's state, draws one.
+TEST_F(VideoViewTest, OnlyWhatChangedIsDrawn) {
+  auto view = makeView();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  const int idle = view->renderCount();
+  const auto picture = test::TestPicture::flat(16, 16, 100, 128, 128);
+  view->setVideoFrame(picture->decoded(), 40);
+  ASSERT_TRUE(test::waitUntil([&] { return recording->uploads() == 1 && view->renderThreadWaits(); }));
+  EXPECT_EQ(view->renderCount(), idle) << "a plane off the page drew a frame";
+  view->setVideoFrame(picture->decoded(), 5);
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > idle; }));
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  const int shown = view->renderCount();
+  EXPECT_EQ(shown, idle + 1);
+  view->setSelectedPlane(6);
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > shown; }));
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  EXPECT_EQ(view->renderCount(), shown + 1);
+}
+
+// A hidden wall (its window hidden or minimised) draws nothing, whatever comes; an image
+// is still answered. Shown again, it draws what came meanwhile.
+TEST_F(VideoViewTest, AHiddenWallDrawsNothing) {
+  QWidget window;
+  window.resize(400, 300);
+  auto view = makeView(true, false);
+  view->setParent(&window);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > 0 && view->renderThreadWaits(); }));
+  window.hide();
+  const int before = view->renderCount();
+  const auto picture = test::TestPicture::flat(16, 16, 100, 128, 128);
+  const int uploads = recording->uploads();
+  for (int64_t plane : {0, 5, 15}) view->setVideoFrame(picture->decoded(), plane);
+  view->setSelectedPlane(3);
+  view->updatePlane(2, test::cameraInfo(2, 3, 1, false, "Hall"));
+  view->setLayout(2);
+  EXPECT_TRUE(view->imageOfPlane(3, false));
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderThreadWaits(); }));
+  EXPECT_EQ(view->renderCount(), before);
+  EXPECT_EQ(recording->uploads(), uploads) << "nothing uploaded while hidden";
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > before && recording->uploads() == uploads + 3; }));
+  view->setParent(nullptr);
 }
 
 QMimeData* targetMime(const QByteArray& archive) {
@@ -409,7 +461,8 @@ TEST_F(VideoViewTest, SiteOverPlane13HighlightsToThePagesEnd) {
   auto view = makeView();
   take();
   std::unique_ptr<QMimeData> data(targetMime(siteArchive(16)));
-  QDragEnterEvent enter(centreOf(13), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  // Entered over plane 12, which marks 12 to 15; moved on to plane 13.
+  QDragEnterEvent enter(centreOf(12), Qt::CopyAction, data.get(), Qt::LeftButton, {});
   QCoreApplication::sendEvent(view.get(), &enter);
   EXPECT_TRUE(enter.isAccepted());
   EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
@@ -418,6 +471,13 @@ TEST_F(VideoViewTest, SiteOverPlane13HighlightsToThePagesEnd) {
   QCoreApplication::sendEvent(view.get(), &move);
   EXPECT_TRUE(move.isAccepted());
   EXPECT_EQ(take(), (Lines{"hideHighlight", "showHighlight 13", "showHighlight 14", "showHighlight 15"}));
+  // Moves that keep to the same planes change nothing the render thread must draw again.
+  for (QPoint point : {centreOf(13) + QPoint(5, 3), centreOf(13) - QPoint(20, 10)}) {
+    QDragMoveEvent again(point, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+  }
+  EXPECT_TRUE(take().empty());
   QDragLeaveEvent leave;
   QCoreApplication::sendEvent(view.get(), &leave);
   EXPECT_EQ(take(), Lines{"hideHighlight"});
@@ -475,6 +535,43 @@ TEST_F(VideoViewTest, DropOutsideThePlanesIsRefused) {
   EXPECT_FALSE(drop.isAccepted());
   QCoreApplication::processEvents();
   EXPECT_TRUE(spy->names.empty());
+}
+
+// A drag asks for the plane's tile and its own image: one turn of the render thread
+// answers both, so the GUI waits for the render thread once.
+TEST_F(VideoViewTest, ADragsTwoImagesComeFromOneRequest) {
+  auto view = makeView();
+  take();
+  const uint64_t before = view->imageRequestCount();
+  const VideoView::ShownAndOwn images = view->shownAndOwnImagesOfPlane(2);
+  EXPECT_EQ(view->imageRequestCount(), before + 1);
+  ASSERT_TRUE(images.shown && images.own);
+  EXPECT_EQ(images.shown->pixels.front(), 200);
+  EXPECT_EQ(take(), (Lines{"imageOfPlane 2 shown", "imageOfPlane 2 own"}));
+}
+
+// A view whose render thread cannot make its context current.
+class ContextlessView : public VideoView {
+ protected:
+  bool makeRenderContextCurrent(QOpenGLContext&, QSurface&) override { return false; }
+};
+
+// When the render thread could not make its context current, no image will ever come:
+// every request is answered at once with none, not after its time-out.
+TEST_F(VideoViewTest, WithoutItsContextTheRenderThreadAnswersAtOnceWithNoImage) {
+  test::LogCapture capture;
+  ContextlessView view;
+  view.setScreenFactory([this](int) { return std::make_unique<test::RecordingScreen>(&log); });
+  view.setControllerQueries(&queries);
+  view.resize(400, 300);
+  view.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view.hasScreen() && capture.contains("could not use its context"); }));
+  EXPECT_FALSE(view.imageOfPlane(2, false));
+  EXPECT_FALSE(view.imageOfPlane(2, true));
+  EXPECT_FALSE(view.dragImageOfPlane(2));
+  const VideoView::ShownAndOwn images = view.shownAndOwnImagesOfPlane(2);
+  EXPECT_FALSE(images.shown || images.own);
+  EXPECT_FALSE(capture.contains("no image of plane")) << "a request waited for its time-out";
 }
 
 class VideoViewSnapshotTest : public VideoViewTest {

@@ -35,6 +35,7 @@
 #include "ViewControllers/Wall/CameraMappingTable.h"
 #include "ViewControllers/Store/FavoriteTarget.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
+#include "ViewControllers/Wall/PictureRoutes.h"
 #include "ViewControllers/Store/SiteInfo.h"
 #include "ViewControllers/Wall/VideoViewControllerQueries.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
@@ -167,7 +168,6 @@ class VideoViewController : public QObject,
   // to its camera's decoding queue.
   void handleVideoFrame(const std::shared_ptr<const MediaFrame>& frame, const std::shared_ptr<LiveClientPort>& client);
   void handleAudioFrame(const std::shared_ptr<const MediaFrame>& frame, const std::shared_ptr<LiveClientPort>& client);
-  bool isVideoFrame(const MediaFrame& frame, const LiveClientPort* client, int64_t plane) const;
   bool isAudioFrame(const MediaFrame& frame, const LiveClientPort* client, int64_t plane) const;
   bool shouldPlayAudioFrame(const MediaFrame& frame, const LiveClientPort* client) const;
   static float verticalScaleForPicture(int width, int height);
@@ -184,7 +184,6 @@ class VideoViewController : public QObject,
 
  private:
   struct ClientRecord;
-  struct PictureRoutes;
 
   // Table delegate.
   void cameraMappingTableBoundPlane(CameraMappingTable& table, int64_t plane, int64_t camera,

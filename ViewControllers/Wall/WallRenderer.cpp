@@ -1,0 +1,453 @@
+// Before Qt's GL headers, which would take the GL headers without their prototypes.
+#include "openglkit/OpenGL.h"
+
+#include "ViewControllers/Wall/WallRenderer.h"
+
+#include <QCoreApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QThread>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+#include <future>
+
+#include "Foundation/Assert.h"
+#include "Foundation/Log.h"
+#include "Foundation/QueuedHandOff.h"
+#include "openglkit/FrameBuffer.h"
+#include "openglkit/Texture.h"
+
+namespace zelvo {
+
+struct WallRenderer::ImageRequest {
+  int plane = 0;
+  std::vector<ImageKind> kinds;
+  std::promise<std::vector<std::optional<RgbaImage>>> result;
+};
+
+QSurfaceFormat WallRenderer::pixelFormat() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setVersion(2, 1);
+  return format;
+}
+
+WallRenderer::WallRenderer(int planes, QObject* owner, Hooks hooks)
+    : owner_(owner),
+      hooks_(std::move(hooks)),
+      lock_([this] { return screen_ != nullptr; }),
+      slots_(planes),
+      shown_(static_cast<size_t>(planes), false) {
+  sinceStart_.start();
+}
+
+WallRenderer::~WallRenderer() { tearDown(); }
+
+bool WallRenderer::setUp(const VideoViewScreenFactory& factory) {
+  ZELVO_PRECONDITION(!screen_ && !context_);
+  // Set up here (the surface must be made on the GUI thread), then handed to the thread.
+  auto surface = std::make_unique<QOffscreenSurface>();
+  surface->setFormat(pixelFormat());
+  surface->create();
+  auto context = std::make_unique<QOpenGLContext>();
+  context->setFormat(pixelFormat());
+  std::unique_ptr<VideoViewScreen> screen;
+  if (surface->isValid() && context->create() && context->makeCurrent(surface.get())) {
+    FrameBuffer::setDefaultFramebuffer(0);
+    screen = factory(slots_.planeCount());
+    if (screen && screen->init(static_cast<float>(targetWidth_.load()), static_cast<float>(targetHeight_.load())))
+      glGenFramebuffers(1, &framebuffer_);
+    else
+      screen.reset();
+    context->doneCurrent();
+  }
+  if (!screen) return false;
+  screen_ = std::move(screen);
+  context_ = std::move(context);
+  surface_ = std::move(surface);
+  return true;
+}
+
+void WallRenderer::tearDown() {
+  stop();
+  if (screen_ || context_) {
+    if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
+      if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+      if (texture_) glDeleteTextures(1, &texture_);
+      FrameBuffer::setDefaultFramebuffer(0);
+      screen_.reset();
+      context_->doneCurrent();
+    } else {
+      // Without a context nothing GL can be freed any more; the objects go with it.
+      (void)screen_.release();
+    }
+    framebuffer_ = texture_ = 0;
+    textureWidth_ = textureHeight_ = 0;
+    context_.reset();
+    surface_.reset();
+  }
+  std::lock_guard lock(frameMutex_);
+  published_ = inUse_ = -1;
+  frames_ = {};
+}
+
+void WallRenderer::setTargetSize(int width, int height, double ratio) {
+  targetRatio_ = ratio;
+  const bool wider = targetWidth_.exchange(width) != width;
+  const bool higher = targetHeight_.exchange(height) != height;
+  if (wider || higher) stateChanged();
+}
+
+void WallRenderer::setExposed(bool exposed) {
+  {
+    std::lock_guard lock(controlMutex_);
+    exposed_ = exposed;
+    if (exposed) stateChanged_ = true;
+  }
+  wake_.notify_all();
+}
+
+void WallRenderer::stateChanged() {
+  bool first = false;
+  {
+    std::lock_guard lock(controlMutex_);
+    first = !stateChanged_;
+    stateChanged_ = true;
+  }
+  if (first) wake_.notify_all();
+}
+
+bool WallRenderer::put(int plane, const DecodedVideoFrame& frame, float verticalScale) {
+  if (!slots_.put(plane, frame, verticalScale)) return false;
+  bool first = false;
+  {
+    std::lock_guard lock(controlMutex_);
+    first = !picturesPending_;
+    picturesPending_ = true;
+  }
+  // Only the first picture since the last turn wakes the thread: the others would wake
+  // it for nothing while it paces itself.
+  if (first) wake_.notify_all();
+  return true;
+}
+
+bool WallRenderer::waitsForAChange() {
+  std::lock_guard lock(controlMutex_);
+  return idle_ && requests_.empty() && !(exposed_ && (stateChanged_ || picturesPending_));
+}
+
+// --- the thread ---
+
+void WallRenderer::start(double periodMs) {
+  ZELVO_PRECONDITION(context_ && screen_ && !thread_);
+  {
+    std::lock_guard lock(controlMutex_);
+    stop_ = false;
+    loopEnded_ = false;
+    contextFailed_ = false;
+  }
+  periodMs_ = periodMs;
+  thread_.reset(QThread::create([this] {
+    loop();
+    std::deque<std::shared_ptr<ImageRequest>> left;
+    {
+      // Told with the mutex held: once the GUI sees it, the renderer may go at once.
+      std::lock_guard lock(controlMutex_);
+      loopEnded_ = true;
+      left.swap(requests_);
+      wake_.notify_all();
+    }
+    // Requests that no turn will answer have theirs now: none.
+    for (auto& request : left) request->result.set_value({});
+  }));
+  thread_->setObjectName(QStringLiteral("wall render"));
+  context_->moveToThread(thread_.get());
+  thread_->start();
+}
+
+void WallRenderer::stop() {
+  if (!thread_) return;
+  {
+    std::lock_guard lock(controlMutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_->wait();
+  {
+    // Qt's wait is not seen by the race detector: the loop's last word, under our own
+    // mutex, is what orders its last use of the context before what follows here.
+    std::unique_lock lock(controlMutex_);
+    wake_.wait(lock, [&] { return loopEnded_; });
+  }
+  thread_.reset();
+}
+
+void WallRenderer::loop() {
+  const bool current = hooks_.makeCurrent ? hooks_.makeCurrent(*context_, *surface_)
+                                          : context_->makeCurrent(surface_.get());
+  if (!current) {
+    zelvoLog("VideoView: the render thread could not use its context; the wall stays as it is");
+    {
+      std::lock_guard lock(controlMutex_);
+      contextFailed_ = true;
+    }
+    context_->moveToThread(QCoreApplication::instance()->thread());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next = Clock::now();
+  for (;;) {
+    bool mayDraw = false, changed = false;
+    {
+      std::unique_lock lock(controlMutex_);
+      // Nothing to draw until something changes while the view is exposed.
+      idle_ = true;
+      wake_.wait(lock, [&] { return stop_ || !requests_.empty() || (exposed_ && (stateChanged_ || picturesPending_)); });
+      idle_ = false;
+      if (stop_) break;
+      // At most once per refresh; images are answered at once.
+      wake_.wait_until(lock, next, [&] { return stop_ || !requests_.empty(); });
+      if (stop_) break;
+      // A frame that nobody sees is drawing for nothing, and software drawing takes
+      // cores the decoders need: the next frame waits until the GUI thread has taken
+      // the last one to paint, or for MaxPaintWait when that thread is busy elsewhere.
+      // It is drawn while that one is painted: waiting for the paint to end too cost a
+      // fifth of the frames.
+      if (requests_.empty() && awaitingPaint_)
+        wake_.wait_for(lock, MaxPaintWait, [&] { return stop_ || !requests_.empty() || !awaitingPaint_; });
+      if (stop_) break;
+      awaitingPaint_ = false;
+      // Taken now: what changes from here on is drawn at the next turn.
+      mayDraw = exposed_;
+      if (mayDraw) {
+        changed = stateChanged_;
+        stateChanged_ = picturesPending_ = false;
+      }
+    }
+    const Clock::time_point start = Clock::now();
+    // Once per refresh; a turn that took longer is followed by the next at once.
+    if (turn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9), mayDraw, changed))
+      next = start + std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0));
+  }
+  glFinish();
+  context_->doneCurrent();
+  // Back to the GUI thread, which frees what the context holds.
+  context_->moveToThread(QCoreApplication::instance()->thread());
+}
+
+int WallRenderer::freeFrame() {
+  std::lock_guard lock(frameMutex_);
+  for (int i = 0; i < FrameCount; ++i)
+    if (i != published_ && i != inUse_) return i;
+  ZELVO_ASSERT(false, "three frames, and at most two taken");
+  return 0;
+}
+
+void WallRenderer::allocateTarget(int width, int height) {
+  if (texture_ && textureWidth_ == width && textureHeight_ == height) return;
+  if (!texture_) glGenTextures(1, &texture_);
+  // Unit 4 holds the Screen's render target for its whole life: bind elsewhere.
+  Texture::activeTexture(GL_TEXTURE6);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  textureWidth_ = width;
+  textureHeight_ = height;
+}
+
+void WallRenderer::readBack(int index, int width, int height) {
+  QImage& image = frames_[static_cast<size_t>(index)];
+  if (image.width() != width || image.height() != height) image = QImage(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return;  // no memory for it: a black frame rather than none
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // Little-endian BGRA is the image's 0xAARRGGBB, row after row; GL's rows go up.
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
+  image = std::move(image).mirrored(false, true);
+  image.setDevicePixelRatio(targetRatio_.load());
+}
+
+bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
+  const int index = freeFrame();
+  std::deque<std::shared_ptr<ImageRequest>> requests;
+  {
+    std::lock_guard lock(controlMutex_);
+    requests.swap(requests_);
+  }
+
+  std::vector<VideoViewPictureSlots::Taken> pictures;
+  int width = 1, height = 1;
+  bool draw = false;
+  {
+    std::lock_guard lock(lock_.mutex());
+    const auto held = std::chrono::steady_clock::now();
+    if (mayDraw) {
+      width = std::max(1, targetWidth_.load());
+      height = std::max(1, targetHeight_.load());
+      if (screen_->viewWidth() != static_cast<float>(width) || screen_->viewHeight() != static_cast<float>(height)) {
+        screen_->reshape(static_cast<float>(width), static_cast<float>(height));
+        changed = true;
+      }
+      allocateTarget(width, height);
+      // Taken under the lock: a clear on the GUI thread drops a plane's picture and
+      // clears the plane at once, so a picture put before it is never drawn after it.
+      if (hooks_.willTakePictures) hooks_.willTakePictures();
+      pictures = slots_.take();
+      // Every picture is uploaded, so that a page turned to shows the newest at once;
+      // only those of the shown page make a frame.
+      const uint64_t visible = visiblePlanes_.load();
+      draw = changed;
+      for (const VideoViewPictureSlots::Taken& taken : pictures) {
+        const AVFrame* picture = taken.picture.frame.get();
+        screen_->setVideoFrame(taken.plane, taken.picture.width, taken.picture.height, picture->linesize[0],
+                               picture->data[0], 1.0f, taken.picture.verticalScale, picture->data[1],
+                               picture->data[2]);
+        if (visible & (uint64_t{1} << taken.plane)) draw = true;
+      }
+    }
+    if (draw) {
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+      FrameBuffer::setDefaultFramebuffer(framebuffer_);
+      screen_->renderIfNeeded(time);
+    }
+    for (auto& request : requests) answer(*request);
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - held).count();
+    if (us > longestLockHoldUs_.load()) longestLockHoldUs_ = us;
+  }
+  if (!draw) return false;
+  // The drawing finishes here, with the lock released: the read waits for it.
+  readBack(index, width, height);
+  {
+    std::lock_guard lock(frameMutex_);
+    published_ = index;
+  }
+  {
+    std::lock_guard lock(controlMutex_);
+    awaitingPaint_ = true;
+  }
+  ++renders_;
+  if (hooks_.didFinish) hooks_.didFinish();
+  if (!updatePosted_.exchange(true))
+    invokeOnThreadOf(owner_, [this] {
+      updatePosted_ = false;
+      if (hooks_.frameReady) hooks_.frameReady();
+    });
+  if (!pictures.empty()) {
+    bool post = false;
+    {
+      std::lock_guard lock(shownMutex_);
+      for (const auto& taken : pictures) shown_[static_cast<size_t>(taken.plane)] = true;
+      post = !shownPosted_;
+      shownPosted_ = true;
+    }
+    if (post) invokeOnThreadOf(owner_, [this] { deliverPicturesShown(); });
+  }
+  // The pictures' buffers go back to their decoders here, after the drawing is done.
+  pictures.clear();
+  return true;
+}
+
+// --- images ---
+
+void WallRenderer::answer(ImageRequest& request) {
+  std::vector<std::optional<RgbaImage>> images;
+  for (ImageKind kind : request.kinds) {
+    switch (kind) {
+      case OwnImage: images.push_back(screen_->imageOfPlane(request.plane, false)); break;
+      case ShownImage: images.push_back(screen_->imageOfPlane(request.plane, true)); break;
+      case DragImage: images.push_back(screen_->dragImageOfPlane(request.plane)); break;
+    }
+  }
+  request.result.set_value(std::move(images));
+}
+
+std::vector<std::optional<RgbaImage>> WallRenderer::requestImages(int plane, const std::vector<ImageKind>& kinds) {
+  // The render thread takes the context lock to answer: a caller holding it would wait
+  // for ever.
+  ZELVO_ASSERT(lock_.depth() == 0, "an image asked for with the context locked");
+  std::vector<std::optional<RgbaImage>> none(kinds.size());
+  if (!thread_) return none;
+  auto request = std::make_shared<ImageRequest>();
+  request->plane = plane;
+  request->kinds = kinds;
+  std::future<std::vector<std::optional<RgbaImage>>> result = request->result.get_future();
+  {
+    std::lock_guard lock(controlMutex_);
+    // A thread without its context, or whose loop has ended, answers nothing.
+    if (contextFailed_ || loopEnded_) return none;
+    requests_.push_back(request);
+  }
+  ++imageRequests_;
+  wake_.notify_all();
+  // One turn of the render thread; a wall that cannot draw within this gives none.
+  const auto asked = std::chrono::steady_clock::now();
+  const bool ready = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  lock_.guiWaits().record(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count());
+  if (!ready) {
+    zelvoLog("VideoView: no image of plane %d from the render thread", plane);
+    return none;
+  }
+  std::vector<std::optional<RgbaImage>> images = result.get();
+  // A request the ending loop let go of has no images.
+  return images.size() == none.size() ? images : none;
+}
+
+void WallRenderer::deliverPicturesShown() {
+  std::vector<int64_t> planes;
+  {
+    std::lock_guard lock(shownMutex_);
+    shownPosted_ = false;
+    for (size_t i = 0; i < shown_.size(); ++i)
+      if (shown_[i]) {
+        planes.push_back(static_cast<int64_t>(i));
+        shown_[i] = false;
+      }
+  }
+  if (!planes.empty() && hooks_.picturesShown) hooks_.picturesShown(planes);
+}
+
+// --- painting ---
+
+const QImage* WallRenderer::beginPaint() {
+  if (!thread_) return nullptr;
+  int index = -1;
+  {
+    std::lock_guard lock(frameMutex_);
+    inUse_ = published_;
+    index = inUse_;
+  }
+  // Taken: the render thread may draw the next one into the third image meanwhile.
+  {
+    std::lock_guard lock(controlMutex_);
+    awaitingPaint_ = false;
+  }
+  wake_.notify_all();
+  // Only this thread reads a frame while it is in use here.
+  return index < 0 ? nullptr : &frames_[static_cast<size_t>(index)];
+}
+
+void WallRenderer::endPaint() {
+  std::lock_guard lock(frameMutex_);
+  inUse_ = -1;
+}
+
+QImage WallRenderer::newestFrame() {
+  std::lock_guard lock(frameMutex_);
+  if (published_ < 0) return {};
+  // A deep copy: the render thread writes into this frame again later.
+  return frames_[static_cast<size_t>(published_)].copy();
+}
+
+}  // namespace zelvo

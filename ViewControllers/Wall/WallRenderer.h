@@ -1,0 +1,193 @@
+#pragma once
+// The wall's render thread: its OpenGL context on an off-screen surface, the Screen made
+// and used with that context, the pacing of its turns, the three images its frames are
+// read back into, and the images the GUI asks of it. VideoView owns one and keeps the
+// input, the painting and drag and drop.
+//
+// A turn draws at most once per display refresh (Xvfb does not pace swaps), and only when
+// something shown has changed: a new picture of a plane of the shown page, or the wall's
+// state (the owner tells it: stateChanged). Nothing is drawn while the view is not
+// exposed. Pictures reach it through one newest-picture slot per plane, from any thread
+// without a wait; each turn uploads what is new, then draws, then reads the frame back
+// into the image that is neither the newest finished one nor the one being painted.
+//
+// The Screen is shared with the GUI thread under the context lock: the render thread
+// holds it for a turn's uploads and drawing commands (not while the GPU finishes), the
+// GUI thread for its state changes, which are CPU work only. The GUI thread makes no
+// OpenGL call: it paints the newest finished image. Snapshots and drag images are
+// rendered on the render thread at the GUI's request; the GUI waits for that one turn.
+//
+// Threads: set-up, start, stop and tear-down on the GUI thread, as are the requests and
+// the painting calls; put pictures from any thread.
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "ViewControllers/Wall/VideoViewGLLock.h"
+#include "ViewControllers/Wall/VideoViewPictureSlots.h"
+#include "ViewControllers/Wall/VideoViewScreen.h"
+#include "openglkit/RgbaImage.h"
+
+class QObject;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QSurface;
+class QSurfaceFormat;
+class QThread;
+
+namespace zelvo {
+
+class WallRenderer {
+ public:
+  // What the owner is told, and the context's making current (a test may refuse it).
+  struct Hooks {
+    // Render thread: as a turn takes the planes' pictures (context lock held), and once
+    // its frame is finished and handed over for painting.
+    std::function<void()> willTakePictures;
+    std::function<void()> didFinish;
+    // Render thread, at its start.
+    std::function<bool(QOpenGLContext&, QSurface&)> makeCurrent;
+    // GUI thread (posted to the owner's thread, at most one outstanding): a frame is
+    // ready to paint.
+    std::function<void()> frameReady;
+    // GUI thread: the planes whose new pictures were drawn since the last call.
+    std::function<void(const std::vector<int64_t>&)> picturesShown;
+  };
+  enum ImageKind { OwnImage, ShownImage, DragImage };
+
+  // The context's format: compatibility profile (the kit's shaders need it).
+  static QSurfaceFormat pixelFormat();
+
+  // owner: the GUI-thread object the hooks' hops go to; it outlives the renderer.
+  WallRenderer(int planes, QObject* owner, Hooks hooks);
+  ~WallRenderer();
+  WallRenderer(const WallRenderer&) = delete;
+  WallRenderer& operator=(const WallRenderer&) = delete;
+
+  // GUI thread, once: the context, its surface and the Screen at the target size. False
+  // (nothing kept) when any of them did not set up.
+  bool setUp(const VideoViewScreenFactory& factory);
+  // Starts the render thread, paced at this period; stop ends and joins it (requests
+  // left unanswered get none). tearDown frees the Screen and the context.
+  void start(double periodMs);
+  void stop();
+  void tearDown();
+  bool running() const { return thread_ != nullptr; }
+  bool hasScreen() const { return screen_ != nullptr; }
+  // Only with the context lock held.
+  VideoViewScreen* screen() { return screen_.get(); }
+  VideoViewGLLock& lock() { return lock_; }
+  VideoViewPictureSlots& pictureSlots() { return slots_; }
+  const VideoViewPictureSlots& pictureSlots() const { return slots_; }
+
+  // GUI thread: what the next frame draws.
+  void setTargetSize(int width, int height, double ratio);
+  int targetWidth() const { return targetWidth_.load(); }
+  int targetHeight() const { return targetHeight_.load(); }
+  void setExposed(bool exposed);
+  void setVisiblePlanes(uint64_t planes) { visiblePlanes_ = planes; }
+  // The wall's state changed: the next turn draws a frame.
+  void stateChanged();
+  // Any thread: a picture for the plane; false when the frame holds none.
+  bool put(int plane, const DecodedVideoFrame& frame, float verticalScale);
+  // Whether the thread waits for a change, with none pending.
+  bool waitsForAChange();
+
+  // GUI thread: the plane's images of these kinds from one turn, each none when the
+  // plane is not on the shown page; all none at once when the thread does not run or
+  // could not make its context current, or after 5 s.
+  std::vector<std::optional<RgbaImage>> requestImages(int plane, const std::vector<ImageKind>& kinds);
+  uint64_t imageRequestCount() const { return imageRequests_; }
+
+  // GUI thread, painting: the newest finished frame, held until endPaint (null: none);
+  // the render thread draws the next one meanwhile.
+  const QImage* beginPaint();
+  void endPaint();
+  // A copy of the newest finished frame (null before the first).
+  QImage newestFrame();
+
+  int renders() const { return renders_.load(); }
+  double longestLockHoldMs() const { return longestLockHoldUs_.load() / 1000.0; }
+  // The GUI thread's waits on the render thread: for the context lock and for images.
+  const WaitTally& guiWaits() const { return lock_.guiWaits(); }
+  void resetGuiWaits() { lock_.guiWaits().reset(); }
+
+ private:
+  struct ImageRequest;
+  void loop();
+  bool turn(float time, bool mayDraw, bool changed);
+  int freeFrame();
+  void allocateTarget(int width, int height);
+  void readBack(int index, int width, int height);
+  void answer(ImageRequest& request);
+  void deliverPicturesShown();
+
+  QObject* const owner_;
+  const Hooks hooks_;
+  VideoViewGLLock lock_;
+  VideoViewPictureSlots slots_;
+  // Made and destroyed on the GUI thread while no render thread runs; in between used by
+  // both under lock_.
+  std::unique_ptr<VideoViewScreen> screen_;
+  std::unique_ptr<QOpenGLContext> context_;
+  std::unique_ptr<QOffscreenSurface> surface_;
+  std::unique_ptr<QThread> thread_;
+  QElapsedTimer sinceStart_;
+  unsigned framebuffer_ = 0;
+  unsigned texture_ = 0;
+  int textureWidth_ = 0, textureHeight_ = 0;
+
+  static constexpr int FrameCount = 3;
+  // The render thread writes only a frame that is neither published nor in use; the GUI
+  // reads only the one it has marked in use.
+  std::array<QImage, FrameCount> frames_{};
+  std::mutex frameMutex_;
+  int published_ = -1;
+  int inUse_ = -1;
+
+  std::mutex controlMutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  bool loopEnded_ = false;
+  // The thread could not make its context current: no image can come.
+  bool contextFailed_ = false;
+  // A frame was handed over for painting and no paint has taken it yet.
+  bool awaitingPaint_ = false;
+  static constexpr std::chrono::milliseconds MaxPaintWait{100};
+  // What wakes the thread to draw: a change of the wall's state, a new picture (drawn
+  // only when its plane is shown), both only while the view is exposed.
+  bool stateChanged_ = true;
+  bool picturesPending_ = false;
+  bool exposed_ = false;
+  bool idle_ = false;
+  std::deque<std::shared_ptr<ImageRequest>> requests_;
+  uint64_t imageRequests_ = 0;
+
+  std::atomic<uint64_t> visiblePlanes_{0};
+  std::atomic<int> targetWidth_{0};
+  std::atomic<int> targetHeight_{0};
+  std::atomic<double> targetRatio_{1.0};
+  std::atomic<double> periodMs_{1000.0 / 60.0};
+  std::atomic<int> renders_{0};
+  std::atomic<bool> updatePosted_{false};
+  std::atomic<int64_t> longestLockHoldUs_{0};
+
+  // Planes drawn with a new picture since the last hand-over to the GUI thread.
+  std::mutex shownMutex_;
+  std::vector<bool> shown_;
+  bool shownPosted_ = false;
+};
+
+}  // namespace zelvo
