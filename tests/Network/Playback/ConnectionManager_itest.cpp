@@ -152,7 +152,8 @@ TEST_F(ConnectionManagerTest, AReportFromAnotherClientPostsNothingButIsCounted) 
   // first, and its report is not passed on.
   connect(ConnectionManager::ConnectionModePlayback);
   ASSERT_TRUE(test::waitUntil([&] { return count(ConnectionManagerLoginSucceedNotification) == 2; }));
-  ASSERT_TRUE(stand_in_setup->isDisconnected());
+  // The stand-in's own end is told on the network thread, apart from the login's post.
+  ASSERT_TRUE(test::waitUntil([&] { return stand_in_setup->isDisconnected(); }));
   EXPECT_EQ(count(ConnectionManagerDisconnectedNotification), 0u);
   EXPECT_EQ(reports.back().mode, 2);
   // Counted: the setup queue holds nothing, so a new setup request is judged alone.

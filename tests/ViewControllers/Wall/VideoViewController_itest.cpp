@@ -152,7 +152,14 @@ class WallLoopback : public ::testing::Test {
     controller->setAutoReconnect(true);
     drop(recorder.site(4), 0);
     ASSERT_TRUE(recorder.emulator.waitForLogins(1));
-    ASSERT_TRUE(test::waitUntil([&] { return !states.empty() && states.back() == 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return lastConnectionState() == 5; }));
+  }
+  // The last state but a shown frame's: the first picture after a login can be shown in
+  // the same turn of events as the camera information, before a wait looks.
+  int lastConnectionState() const {
+    for (auto it = states.rbegin(); it != states.rend(); ++it)
+      if (*it != VideoViewControllerNetworkClientStateVideoFrameShown) return *it;
+    return -1;
   }
   int count(const std::string& fragment) const {
     return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
@@ -408,7 +415,7 @@ TEST_F(WallLoopback, ALostConnectionIsRetriedAtTheFirstTickAfterItIsLost) {
     ASSERT_TRUE(test::waitUntil([&] { return !states.empty() && states.back() == 4; }));
     tick(timers);
     ASSERT_TRUE(recorder.emulator.waitForLogins(cut + 1)) << "cut " << cut;
-    ASSERT_TRUE(test::waitUntil([&] { return states.back() == 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return lastConnectionState() == 5; }));
     EXPECT_EQ(recorder.emulator.connectionCount(), cut + 1);
   }
 }
@@ -468,7 +475,7 @@ TEST_P(WallLoginRefusal, IsShownAndNotRetriedUntilTheOperatorActs) {
   controller->siteEdited(*edited);
   tick(timers);
   ASSERT_TRUE(recorder.emulator.waitForLogins(1));
-  ASSERT_TRUE(test::waitUntil([&] { return states.back() == 5; }));
+  ASSERT_TRUE(test::waitUntil([&] { return lastConnectionState() == 5; }));
   EXPECT_EQ(controller->loginRefusalForSelectedPlane(), std::nullopt);
   EXPECT_EQ(recorder.emulator.connectionCount(), 3);
 }
@@ -520,7 +527,7 @@ TEST_F(WallLoopback, AHungRecorderIsCutAndItsTimeOutKeptForTheStripUntilTheRetry
   EXPECT_TRUE(controller->autoReconnecter()->isRegistered(controller->networkClientForPlane(0)->networkClient()));
   tick(timers);
   ASSERT_TRUE(recorder.emulator.waitForLogins(2));
-  ASSERT_TRUE(test::waitUntil([&] { return states.back() == 5; }));
+  ASSERT_TRUE(test::waitUntil([&] { return lastConnectionState() == 5; }));
   EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
 }
 
@@ -575,7 +582,7 @@ TEST_F(WallLoopback, ACutIsRetriedAtTheFirstTickAlsoWhenThePreferenceIsAnnounced
     EXPECT_EQ(recorder.emulator.loginCount(), cut) << "no retry before the tick";
     clock.advance(2);  // the first tick after the cut
     ASSERT_TRUE(recorder.emulator.waitForLogins(cut + 1));
-    ASSERT_TRUE(test::waitUntil([&] { return states.back() == 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return lastConnectionState() == 5; }));
   }
   EXPECT_EQ(recorder.emulator.connectionCount(), 4);
   EXPECT_EQ(clock.scheduledCount(), 1) << "one timer all along";
