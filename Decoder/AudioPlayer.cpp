@@ -18,7 +18,7 @@ AudioPlayer::AudioPlayer(uint32_t capacity, std::unique_ptr<AudioOutput> output)
     : output_(std::move(output)), decodeBuffer_(capacity / 2), inputQueue_(capacity) {
   ZELVO_PRECONDITION(output_ != nullptr);
   ZELVO_PRECONDITION(capacity % 2 == 0);
-  primed_.reserve(BufferCount * BufferCapacity);
+  primed_.reserve(size_t{BufferCount} * BufferCapacity);
   sampleRate_ = 8000.0;
   updateBufferingSize();
   createAudioQueue();
@@ -36,7 +36,7 @@ void AudioPlayer::updateBufferingSize() {
 }
 
 void AudioPlayer::createAudioQueue() {
-  output_->create(static_cast<int>(sampleRate_), BufferCount * bufferSize_.load(),
+  output_->create(static_cast<int>(sampleRate_), size_t{BufferCount} * bufferSize_.load(),
                   [this](uint8_t* data, size_t max) { return enqueue(data, max); });
   adjustGain(gain_);
   prepare();

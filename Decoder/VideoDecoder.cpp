@@ -34,7 +34,7 @@ void libraryLog(void*, int level, const char* format, va_list args) {
   zelvoLog("libavcodec: %s", line);
 }
 
-constexpr size_t kInitialInput = 256 * 1024;
+constexpr size_t kInitialInput = size_t{256} * 1024;
 
 // Ends the queues of released decoders. Lives as long as the process.
 SerialQueue& reaper() {

@@ -67,7 +67,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   // refer back to it), and decoding resumes at that key frame.
   static constexpr size_t MaxBacklogFrames = 16;
   // The same in bytes of compressed data; a frame alone in the queue always fits.
-  static constexpr size_t MaxBacklogBytes = 8 * 1024 * 1024;
+  static constexpr size_t MaxBacklogBytes = size_t{8} * 1024 * 1024;
   // The most tasks queued behind the pictures (asyncAfterPictures: the selected
   // camera's sound, about 40 ms a task); past it the oldest is dropped.
   static constexpr size_t MaxBacklogTasks = 12;

@@ -11,6 +11,6 @@ namespace zelvo {
 
 // Tests observe the lines the code logs ("dropped with a log line"). The sink is
 // called on the logging thread; pass nullptr to remove it.
-void setLogSinkForTesting(std::function<void(const std::string&)> sink);
+void setLogSinkForTesting(std::function<void(const std::string&)> function);
 
 }  // namespace zelvo

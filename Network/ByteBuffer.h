@@ -105,9 +105,9 @@ class ByteBuffer {
   void getBytes(void* destination, int64_t length);
   void getBytes(void* destination, int64_t length, int64_t at) const;
   void pushBytes(const void* source, int64_t length);
-  virtual void pushBytes(const void* source, int64_t length, int64_t at);
+  virtual void pushBytes(const void* source, int64_t length, int64_t index);
   void fillByte(uint8_t byte, int64_t length);
-  void fillByte(uint8_t byte, int64_t length, int64_t at);
+  void fillByte(uint8_t byte, int64_t length, int64_t index);
 
   // Booleans: one byte, written 1 or 0, read as true for any non-zero byte.
   bool popBool() { return popUint8() != 0; }

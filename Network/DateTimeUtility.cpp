@@ -37,8 +37,8 @@ std::shared_ptr<DateTimeUtility> sharedUtility;
 
 }  // namespace
 
-DateTimeUtility::DateTimeUtility(QTimeZone zone, std::string locale)
-    : zone_(zone.isValid() ? std::move(zone) : QTimeZone::utc()), locale_(std::move(locale)) {}
+DateTimeUtility::DateTimeUtility(const QTimeZone& zone, std::string locale)
+    : zone_(zone.isValid() ? zone : QTimeZone::utc()), locale_(std::move(locale)) {}
 
 std::shared_ptr<DateTimeUtility> DateTimeUtility::sharedDateTimeUtility() {
   std::lock_guard lock(sharedMutex);

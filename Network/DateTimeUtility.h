@@ -25,7 +25,8 @@ namespace zelvo {
 
 class DateTimeUtility {
  public:
-  explicit DateTimeUtility(QTimeZone zone = QTimeZone::systemTimeZone(), std::string locale = localeFromEnvironment());
+  explicit DateTimeUtility(const QTimeZone& zone = QTimeZone::systemTimeZone(),
+                           std::string locale = localeFromEnvironment());
 
   // Made on first use.
   static std::shared_ptr<DateTimeUtility> sharedDateTimeUtility();

@@ -46,11 +46,11 @@ void MediaFrame::writeTo(ByteBuffer&) const {}
 void MediaFrame::getMediaDateTimeFrom(ByteBuffer& buffer) {
   if (buffer.remaining() < DateTimeSize) throw ReadError("media date runs past the end of the message");
   int year = buffer.popInt16();
-  int month = buffer.popInt8();
-  int day = buffer.popInt8();
-  int hour = buffer.popInt8();
-  int minute = buffer.popInt8();
-  int second = buffer.popInt8();
+  int month = buffer.popUint8();
+  int day = buffer.popUint8();
+  int hour = buffer.popUint8();
+  int minute = buffer.popUint8();
+  int second = buffer.popUint8();
   buffer.skip(1);
   // A recorder with an unset clock sends zeros or nonsense here. That must not stop
   // the program: the frame keeps a blank date instead.

@@ -23,7 +23,7 @@ class Packet : public ByteBuffer, public std::enable_shared_from_this<Packet> {
   static constexpr uint16_t Marker = 1559;  // 0x0617, written on every packet, never compared on receipt
   static constexpr int64_t DefaultCapacity = 32768;
   static constexpr int64_t GrowthStep = 4096;
-  static constexpr int64_t MaxPayloadSize = 16 * 1024 * 1024;
+  static constexpr int64_t MaxPayloadSize = int64_t{16} * 1024 * 1024;
 
   // nullptr when the block cannot be allocated (or the capacity is out of range).
   static std::shared_ptr<Packet> create(int64_t capacity = DefaultCapacity, uint64_t paddingBytes = 0);

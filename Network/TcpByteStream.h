@@ -30,7 +30,7 @@ class TcpByteStream : public ByteStream {
   static constexpr int KeepAliveProbes = 3;
   // Sixteen reads of the client's chunk: a whole key frame of a D1 camera, and a
   // few hundred milliseconds of a busy recorder's cameras.
-  static constexpr int64_t ReadBufferLimit = 256 * 1024;
+  static constexpr int64_t ReadBufferLimit = int64_t{256} * 1024;
 
   TcpByteStream(QString host, uint16_t port);
   ~TcpByteStream() override;

@@ -1089,7 +1089,7 @@ void MainWindowController::updateSiteFromSiteInfo(const std::shared_ptr<SiteInfo
 
 std::shared_ptr<ChildNode> MainWindowController::selectRowOf(const QUrl& nodeID) {
   SiteTreeCore& tree = siteTreeViewController_->core();
-  const std::shared_ptr<ChildNode> selected = tree.selectedNode();
+  std::shared_ptr<ChildNode> selected = tree.selectedNode();
   if (selected && objcEqual(selected->nodeID(), std::optional<QUrl>(nodeID))) return selected;
   tree.selectNode(nodeID, false);
   const std::shared_ptr<ChildNode> found = tree.selectedNode();

@@ -25,7 +25,7 @@ class OsdCanvas;
 class MultiDivisionOsdPlane : public RenderObject {
  public:
   explicit MultiDivisionOsdPlane(int planeCount);
-  virtual ~MultiDivisionOsdPlane();
+  ~MultiDivisionOsdPlane() override;
 
   // False when the overlay program does not build. Gives every plane its title and
   // hidden PTZ icon and lays them out for selected plane 0 in one division.

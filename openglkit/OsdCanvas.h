@@ -49,10 +49,10 @@ class OsdCanvas {
   // Unchecked plane indices: the overlay checks them first.
   OsdPlane& plane(int index) { return planes_[static_cast<size_t>(index)]; }
   const OsdPlane& plane(int index) const { return planes_[static_cast<size_t>(index)]; }
-  void setTitle(int plane, std::optional<std::string> title);
-  void setPtzIconVisible(int plane, bool visible);
+  void setTitle(int index, std::optional<std::string> title);
+  void setPtzIconVisible(int index, bool visible);
   // False when the plane is not on the shown page or already highlighted.
-  bool showHighlight(int plane);
+  bool showHighlight(int index);
   // True when some plane was highlighted.
   bool hideHighlight();
 
@@ -64,12 +64,12 @@ class OsdCanvas {
   const QImage& image() const { return image_; }
 
   // Cell of a plane in the current layout on a canvas of the given size, origin bottom left.
-  OsdRect cellRect(int plane, double width, double height) const;
+  OsdRect cellRect(int index, double width, double height) const;
 
  private:
   void drawGrid(QPainter& painter, int width, int height) const;
-  void drawHighlight(QPainter& painter, int plane, int width, int height) const;
-  void drawSelectionFrame(QPainter& painter, int plane, int width, int height) const;
+  void drawHighlight(QPainter& painter, int index, int width, int height) const;
+  void drawSelectionFrame(QPainter& painter, int index, int width, int height) const;
 
   std::vector<OsdPlane> planes_;
   int selectedPlane_ = 0;

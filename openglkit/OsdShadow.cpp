@@ -38,7 +38,7 @@ void boxRows(float* values, int width, int height, int r, std::vector<float>& li
     for (int i = 0; i <= std::min(r, width - 1); ++i) sum += line[static_cast<size_t>(i)];
     for (int x = 0; x < width; ++x) {
       row[x] = sum * scale;
-      if (x + r + 1 < width) sum += line[static_cast<size_t>(x + r + 1)];
+      if (const int ahead = x + r + 1; ahead < width) sum += line[static_cast<size_t>(ahead)];
       if (x - r >= 0) sum -= line[static_cast<size_t>(x - r)];
     }
   }
@@ -113,7 +113,7 @@ void OsdShadow::draw(QPainter& painter, const QRectF& bounds, const std::functio
     }
     blur(alpha, scratchWidth, scratchHeight, sigma * scale);
     // The shadow colour, premultiplied by the blurred coverage.
-    const auto byte = [](float value) { return static_cast<int>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const auto byte = [](float value) { return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
     const int red = byte(color_.red);
     const int green = byte(color_.green);
     const int blue = byte(color_.blue);

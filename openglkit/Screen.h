@@ -38,7 +38,7 @@ class Screen final : public RenderObject {
 
   // 1 to LayoutMax x LayoutMax planes. A GL context must be current, for the destructor too.
   Screen(int planes, ScreenDelegate* owner);
-  ~Screen();
+  ~Screen() override;
 
   // GL set-up at the view's size in device pixels; false when a program does not build.
   bool init(float width, float height);

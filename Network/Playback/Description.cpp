@@ -10,7 +10,7 @@ std::string describeArray(const std::vector<std::string>& elements) {
 
 std::string describeDictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string text = "{\n";
-  for (const auto& [key, value] : entries) text += "    " + key + " = " + value + ";\n";
+  for (const auto& [key, value] : entries) text.append("    ").append(key).append(" = ").append(value).append(";\n");
   return text + "}";
 }
 

@@ -10,7 +10,7 @@ namespace zelvo {
 
 void EventListElement::readFrom(ByteBuffer& buffer) {
   if (buffer.remaining() < WireSize) throw ReadError("event runs past the end of the message");
-  type_ = buffer.popInt8();
+  type_ = buffer.popInt8();  // NOLINT(bugprone-signed-char-misuse): a signed byte on the wire (0xFF is -1)
   eventID_ = buffer.popUint8();
   channelMask_.setAsUint32(buffer.popUint32());
   buffer.popObject(dateTime_);

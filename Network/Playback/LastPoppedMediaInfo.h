@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "Network/DateTime.h"
 #include "Network/Playback/MediaPosition.h"
@@ -21,7 +22,7 @@ class LastPoppedMediaInfo {
   void setChannel(int64_t channel) { channel_ = channel; }
   // None until a frame has been shown.
   const std::optional<DateTime>& dateTime() const { return dateTime_; }
-  void setDateTime(std::optional<DateTime> dateTime) { dateTime_ = dateTime; }
+  void setDateTime(std::optional<DateTime> dateTime) { dateTime_ = std::move(dateTime); }
 
  private:
   MediaPosition position_;

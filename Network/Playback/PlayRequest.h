@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Network/BitMask32.h"
 #include "Network/DateTime.h"
@@ -79,10 +80,10 @@ class PlayRequest : public ISerializable {
   uint32_t argument2() const { return argument2_; }
   void setArgument2(uint32_t argument2) { argument2_ = argument2; }
   const std::optional<MediaPosition>& mediaPosition() const { return mediaPosition_; }
-  void setMediaPosition(std::optional<MediaPosition> position) { mediaPosition_ = position; }
+  void setMediaPosition(std::optional<MediaPosition> position) { mediaPosition_ = std::move(position); }
   // For a channel change, that of prevRequest.
   std::optional<DateTime> dateTime() const;
-  void setDateTime(std::optional<DateTime> dateTime) { dateTime_ = dateTime; }
+  void setDateTime(std::optional<DateTime> dateTime) { dateTime_ = std::move(dateTime); }
   uint64_t mediaID() const { return mediaID_; }
   void setMediaID(uint64_t mediaID) { mediaID_ = mediaID; }
   const std::shared_ptr<PlayRequest>& prevRequest() const { return prevRequest_; }

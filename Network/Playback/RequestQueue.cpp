@@ -20,7 +20,7 @@ bool RequestQueue::isAnonymousRequest(const std::any& request) {
 }
 
 void RequestQueue::requested(std::any request) {
-  queueRequested_.push_back(request.has_value() ? std::move(request) : anonymousRequest());
+  queueRequested_.push_back(request.has_value() ? std::move(request) : std::any(anonymousRequest()));
 }
 
 std::optional<RequestQueue::ConsumedRequest> RequestQueue::responseReceived() {

@@ -37,7 +37,7 @@ QString PreferenceFile::defaultUserPath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Info.plist");
 }
 
-PreferenceFile::PreferenceFile(QString userPath, QString defaultsPath) : userPath_(std::move(userPath)) {
+PreferenceFile::PreferenceFile(QString userPath, const QString& defaultsPath) : userPath_(std::move(userPath)) {
   registerResources();
   QString error;
   std::optional<PropertyListValue> defaults = readPropertyListFile(defaultsPath, &error);

@@ -23,7 +23,7 @@ class PreferenceFile {
   static QString defaultUserPath();
   static QString shippedDefaultsPath() { return QStringLiteral(":/Info.plist"); }
 
-  explicit PreferenceFile(QString userPath = defaultUserPath(), QString defaultsPath = shippedDefaultsPath());
+  explicit PreferenceFile(QString userPath = defaultUserPath(), const QString& defaultsPath = shippedDefaultsPath());
 
   const QString& userPath() const { return userPath_; }
   // Read once: they are part of the program. An empty dictionary when they do not read.

@@ -24,8 +24,8 @@ FrameTimeFormatter::FrameTimeFormatter()
     : FrameTimeFormatter(DateTimeUtility::sharedDateTimeUtility()->locale(),
                          DateTimeUtility::sharedDateTimeUtility()->timeZone()) {}
 
-FrameTimeFormatter::FrameTimeFormatter(std::string locale, QTimeZone zone)
-    : utility_(std::move(zone), locale), icu_(std::make_unique<Icu>()) {
+FrameTimeFormatter::FrameTimeFormatter(const std::string& locale, const QTimeZone& zone)
+    : utility_(zone, locale), icu_(std::make_unique<Icu>()) {
   UErrorCode status = U_ZERO_ERROR;
   UDateTimePatternGenerator* generator = udatpg_open(locale.c_str(), &status);
   if (U_FAILURE(status)) return;

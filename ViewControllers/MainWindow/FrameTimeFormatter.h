@@ -20,7 +20,7 @@ class FrameTimeFormatter {
 
   // The process's locale and time zone (those of the shared date-time utility).
   FrameTimeFormatter();
-  FrameTimeFormatter(std::string locale, QTimeZone zone);
+  FrameTimeFormatter(const std::string& locale, const QTimeZone& zone);
   ~FrameTimeFormatter();
   FrameTimeFormatter(const FrameTimeFormatter&) = delete;
   FrameTimeFormatter& operator=(const FrameTimeFormatter&) = delete;

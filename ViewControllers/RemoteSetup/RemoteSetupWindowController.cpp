@@ -22,7 +22,7 @@ namespace zelvo {
 RemoteSetupWindowController::RemoteSetupWindowController(QWidget* parent, std::shared_ptr<SetupClient> client)
     : QWidget(parent, Qt::Window),
       ui_(std::make_unique<Ui::RemoteSetupWindowController>()),
-      client_(client ? std::move(client) : SetupClient::sharedClient()) {
+      client_(client ? std::move(client) : std::shared_ptr<SetupClient>(SetupClient::sharedClient())) {
   ui_->setupUi(this);
   // The window takes the recorder's dialog size, however small: the overlays do not
   // hold it open.

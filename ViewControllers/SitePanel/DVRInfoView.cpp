@@ -382,9 +382,8 @@ void DVRInfoView::drawCameraState(QPainter& painter) {
     const CameraInfo& camera = cameraInfo_[i];
     QString name;
     if (static_cast<int64_t>(i) >= cameraCount_) name = QStringLiteral("right_dvr_video_dimmed.png");
-    else if (camera.status() == 2) name = QStringLiteral("right_dvr_inactive.png");
     else if (camera.status() == 3) name = QStringLiteral("right_dvr_videoloss.png");
-    else if (camera.covertLevel() != 1) name = QStringLiteral("right_dvr_inactive.png");
+    else if (camera.status() == 2 || camera.covertLevel() != 1) name = QStringLiteral("right_dvr_inactive.png");
     else if (camera.status() == 1) name = QStringLiteral("right_dvr_video.png");
     else continue;
     drawImage(painter, name, VideoColumn - changedViewWidthValue_,

@@ -246,7 +246,7 @@ void SitePanelCore::handleSetPreset(int64_t tag, const QString& currentLabel) {
                                 wall_.cameraForSelectedPlane() == camera && controlView_.selectedCamera() == camera;
         if (!stillShown) {
           zelvoLog("Preset %lld of camera %lld not saved: the selected plane no longer shows that camera",
-                   static_cast<long long>(tag + 1), static_cast<long long>(camera + 1));
+                   static_cast<long long>(tag) + 1, static_cast<long long>(camera) + 1);
           return;
         }
         controlView_.updatePresetLabel(*confirmed, tag);

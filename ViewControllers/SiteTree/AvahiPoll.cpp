@@ -106,6 +106,4 @@ AvahiPoll::AvahiPoll() {
   api_.timeout_free = timeoutFree;
 }
 
-AvahiPoll::~AvahiPoll() = default;
-
 }  // namespace zelvo

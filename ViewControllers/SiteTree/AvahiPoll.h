@@ -10,7 +10,7 @@ namespace zelvo {
 class AvahiPoll {
  public:
   AvahiPoll();
-  ~AvahiPoll();
+  ~AvahiPoll() = default;
   AvahiPoll(const AvahiPoll&) = delete;
   AvahiPoll& operator=(const AvahiPoll&) = delete;
 

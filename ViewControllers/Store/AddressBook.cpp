@@ -519,7 +519,7 @@ bool AddressBook::fetchEntity(const QString& entity, const QString& key, const Q
 QString AddressBook::handleDuplicatedName(const QString& name, const QString& entity, const QUrl& objectID) const {
   if (!fetchEntity(entity, QStringLiteral("name"), name, objectID)) return name;
   for (int n = 2;; ++n) {
-    const QString candidate = QStringLiteral("%1(%2)").arg(name).arg(n);
+    QString candidate = QStringLiteral("%1(%2)").arg(name).arg(n);
     if (!fetchEntity(entity, QStringLiteral("name"), candidate, objectID)) return candidate;
   }
 }

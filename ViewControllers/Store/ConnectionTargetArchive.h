@@ -15,7 +15,7 @@ namespace zelvo {
 
 // Larger bytes are no archive of ours (a favourite of every plane, each with a long
 // title list, stays far below): they are refused before any parsing.
-inline constexpr qsizetype MaxConnectionTargetArchiveSize = 4 * 1024 * 1024;
+inline constexpr qsizetype MaxConnectionTargetArchiveSize = qsizetype{4} * 1024 * 1024;
 // A favourite's planes are those of the wall; entries for other plane numbers are
 // left out when an archive is read.
 inline constexpr qint64 ArchivedFavoritePlaneCount = 64;

@@ -15,8 +15,8 @@ const QString Favorite::kEntityName = QStringLiteral("Favorite");
 std::optional<QString> Favorite::name() const { return text(value(u"name")); }
 std::optional<QString> Favorite::favoriteInfo() const { return text(value(u"favoriteInfo")); }
 
-void Favorite::setName(std::optional<QString> v) { setValue(u"name", variant(v)); }
-void Favorite::setFavoriteInfo(std::optional<QString> v) { setValue(u"favoriteInfo", variant(v)); }
+void Favorite::setName(const std::optional<QString>& v) { setValue(u"name", variant(v)); }
+void Favorite::setFavoriteInfo(const std::optional<QString>& v) { setValue(u"favoriteInfo", variant(v)); }
 
 std::vector<std::shared_ptr<FavoriteCamera>> Favorite::cameras() const {
   std::vector<std::shared_ptr<FavoriteCamera>> result;

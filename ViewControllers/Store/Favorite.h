@@ -17,8 +17,8 @@ class Favorite : public ManagedObject {
   std::optional<QString> favoriteInfo() const;
   std::vector<std::shared_ptr<FavoriteCamera>> cameras() const;
 
-  void setName(std::optional<QString> value);
-  void setFavoriteInfo(std::optional<QString> value);
+  void setName(const std::optional<QString>& value);
+  void setFavoriteInfo(const std::optional<QString>& value);
 
  public:
   using ManagedObject::ManagedObject;

@@ -18,7 +18,7 @@ std::optional<QString> FavoriteCamera::siteID() const { return text(value(u"site
 
 void FavoriteCamera::setCameraNumber(std::optional<qint64> v) { setValue(u"cameraNumber", variant(v)); }
 void FavoriteCamera::setPlaneNumber(std::optional<qint64> v) { setValue(u"planeNumber", variant(v)); }
-void FavoriteCamera::setSiteID(std::optional<QString> v) { setValue(u"siteID", variant(v)); }
+void FavoriteCamera::setSiteID(const std::optional<QString>& v) { setValue(u"siteID", variant(v)); }
 
 std::shared_ptr<Favorite> FavoriteCamera::favorite() const { return std::static_pointer_cast<Favorite>(object(u"favorite")); }
 

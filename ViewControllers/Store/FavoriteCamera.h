@@ -21,7 +21,7 @@ class FavoriteCamera : public ManagedObject {
 
   void setCameraNumber(std::optional<qint64> value);
   void setPlaneNumber(std::optional<qint64> value);
-  void setSiteID(std::optional<QString> value);
+  void setSiteID(const std::optional<QString>& value);
   // Also adds the camera to the favourite's cameras.
   void setFavorite(const std::shared_ptr<Favorite>& favorite);
 

@@ -101,7 +101,7 @@ namespace {
 // A new connection to the file; its name, or empty with the reason.
 QString openConnection(const QString& path, bool readOnly, QString* problem) {
   static QAtomicInteger<quint64> connections;
-  const QString name = QStringLiteral("zelvo-store-%1").arg(connections.fetchAndAddRelaxed(1));
+  QString name = QStringLiteral("zelvo-store-%1").arg(connections.fetchAndAddRelaxed(1));
   bool ok = false;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -202,8 +202,8 @@ namespace {
 // The checks and reads of one opening; any failure leaves the file as it was.
 class StoreOpener {
  public:
-  StoreOpener(const ManagedObjectModel& model, QSqlDatabase db, QString path)
-      : model_(model), db_(std::move(db)), path_(std::move(path)) {}
+  StoreOpener(const ManagedObjectModel& model, const QSqlDatabase& db, QString path)
+      : model_(model), db_(db), path_(std::move(path)) {}
 
   bool run(StoreContents* contents, QUuid* uuid, StoreError* error) {
     QString problem;

@@ -16,7 +16,7 @@ std::optional<qint64> SiteCamera::cameraIndex() const { return number(value(u"ca
 std::optional<QString> SiteCamera::title() const { return text(value(u"title")); }
 
 void SiteCamera::setCameraIndex(std::optional<qint64> v) { setValue(u"cameraIndex", variant(v)); }
-void SiteCamera::setTitle(std::optional<QString> v) { setValue(u"title", variant(v)); }
+void SiteCamera::setTitle(const std::optional<QString>& v) { setValue(u"title", variant(v)); }
 
 std::shared_ptr<Site> SiteCamera::site() const { return std::static_pointer_cast<Site>(object(u"site")); }
 

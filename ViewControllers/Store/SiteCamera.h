@@ -17,7 +17,7 @@ class SiteCamera : public ManagedObject, public SiteCameraRow {
   std::shared_ptr<Site> site() const;
 
   void setCameraIndex(std::optional<qint64> value);
-  void setTitle(std::optional<QString> value);
+  void setTitle(const std::optional<QString>& value);
   // Also adds the camera to the site's cameras (and takes it off its former site's).
   void setSite(const std::shared_ptr<Site>& site);
 

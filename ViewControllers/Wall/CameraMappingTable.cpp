@@ -13,7 +13,7 @@ void CameraMappingTable::bindPlane(int64_t plane, int64_t camera, const std::sha
   ZELVO_PRECONDITION(0 <= plane && plane < maxPlaneCount());
   ZELVO_PRECONDITION(client != nullptr);
   // Held until the end: the client's last plane may be the one being replaced.
-  std::shared_ptr<LiveClientPort> held = client;
+  std::shared_ptr<LiveClientPort> held = client;  // NOLINT(performance-unnecessary-copy-initialization): see above
   std::shared_ptr<const CameraMappingTableItem> current = table_[static_cast<size_t>(plane)];
   if (current && current->networkClient == client) {
     // The client keeps this plane: no emptying, so no client-unbound notice (that
@@ -47,7 +47,8 @@ void CameraMappingTable::unbindAllPlanesInNetworkClient(const std::shared_ptr<Li
 }
 
 void CameraMappingTable::unbindPlanesThatExceedsCamera(int64_t camera, const std::shared_ptr<LiveClientPort>& client) {
-  std::shared_ptr<LiveClientPort> held = client;
+  // Held until the end: `client` may be a plane's own pointer, gone when that plane is unbound.
+  std::shared_ptr<LiveClientPort> held = client;  // NOLINT(performance-unnecessary-copy-initialization): see above
   for (int64_t plane = 0; plane < maxPlaneCount(); ++plane) {
     const auto& item = table_[static_cast<size_t>(plane)];
     if (item && item->networkClient == held && item->camera > camera) unbindPlane(plane);

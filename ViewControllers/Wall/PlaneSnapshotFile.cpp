@@ -56,7 +56,7 @@ QString snapshotFolder() {
 
 QImage imageFromRgba(const RgbaImage& image) {
   if (image.isNull()) return {};
-  QImage result(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
+  QImage result(image.pixels.data(), image.width, image.height, qsizetype{image.width} * 4, QImage::Format_RGBA8888);
   return result.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -113,7 +113,7 @@ class VideoViewController : public QObject,
   void setKeepAspectRatio(bool keep);
 
   // Connecting.
-  void connectToSite(const std::shared_ptr<SiteInfo>& site, int64_t plane);
+  void connectToSite(const std::shared_ptr<SiteInfo>& target, int64_t plane);
   void connectToFavorite(const FavoriteTarget& favorite);
   void reconnectSelectedPlane();
   // A site of the address book changed (the dialog, undo, redo, the recorder, removal).

@@ -80,6 +80,7 @@ class VideoViewPort {
   // Main thread: told after a render with the planes whose new pictures it drew
   // (at most once per render, fewer when the main thread is busy). Empty: nobody.
   using PicturesShownHandler = std::function<void(const std::vector<int64_t>& planes)>;
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): a sink; the views move it into their member.
   virtual void setPicturesShownHandler(PicturesShownHandler handler) { (void)handler; }
 
   // Colour settings of one plane; resetting sets all four to 0.0.
