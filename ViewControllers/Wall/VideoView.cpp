@@ -166,7 +166,7 @@ VideoView::ShownAndOwn VideoView::shownAndOwnImagesOfPlane(int64_t plane) {
 }
 
 std::vector<std::optional<RgbaImage>> VideoView::requestImages(int64_t plane,
-                                                               std::vector<WallRenderer::ImageKind> kinds) {
+                                                               const std::vector<WallRenderer::ImageKind>& kinds) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
   return renderer_.requestImages(static_cast<int>(plane), kinds);
 }

@@ -248,7 +248,7 @@ class VideoView : public QWidget, public VideoViewPort {
   std::function<bool(int64_t)> boundQuery() const;
   void noteTargetSize();
 
-  std::vector<std::optional<RgbaImage>> requestImages(int64_t plane, std::vector<WallRenderer::ImageKind> kinds);
+  std::vector<std::optional<RgbaImage>> requestImages(int64_t plane, const std::vector<WallRenderer::ImageKind>& kinds);
   // Under the lock.
   void takeSnapshot(int64_t plane, const std::optional<RgbaImage>& image);
   void removePreviousTempSnapshotFile();

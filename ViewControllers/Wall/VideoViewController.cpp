@@ -946,7 +946,7 @@ void VideoViewController::notifySelectedNetworkClient(const LiveClientPort* clie
   auto item = table_->itemByPlane(selected);
   if (!item || item->networkClient.get() != client) return;
   if (camera >= 0 && item->camera != camera) return;
-  emit selectedNetworkClientStateChanged(state, frameTime);
+  emit selectedNetworkClientStateChanged(state, std::move(frameTime));
 }
 
 }  // namespace zelvo
