@@ -30,6 +30,7 @@
 #include "Network/SystemInfoSyncOption.h"
 #include "Network/SyncOptionType.h"
 #include "Resources/Resources.h"
+#include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/SiteTree/ChildNode.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
@@ -323,9 +324,9 @@ void MainWindowController::setUpCustomViews() {
   outlets.rightSideView = ui_->rightSideView;
   outlets.treeSegment = ui_->treePaneSegment;
   outlets.panelSegment = ui_->panelPaneSegment;
-  outlets.rightPanelSelector = sitePanelController_->findChild<QWidget*>(QStringLiteral("rightPanelSelector"));
+  outlets.rightPanelSelector = sitePanelController_->panelSelector();
   outlets.panelMatrix = sitePanelController_->panelMatrix();
-  outlets.ptzCustomView = [this] { return ptzCustomView(); };
+  outlets.ptzCustomView = [panel = sitePanelController_] { return panel->ptzPad(); };
   outlets.window = this;
   panes_ = std::make_unique<MainWindowPanes>(outlets, leftViewFrame_, rightViewFrame_);
   splitView_->setDelegate(panes_.get());
@@ -470,28 +471,10 @@ void MainWindowController::wireActions() {
   connect(ui.volumeMute, &QAbstractButton::clicked, this, &MainWindowController::muteVolume);
   connect(ui.treeSearchField, &QLineEdit::textChanged, siteTreeViewController_, &SiteTreeViewController::updateFilter);
 
-  // The colour controls, wherever the site panel put them.
-  for (int i = 0; i < 4; ++i)
-    if (QSlider* slider = colorSlider(i))
-      connect(slider, &QSlider::valueChanged, this, &MainWindowController::colorControlChanged);
-  if (QAbstractButton* reset = resetColorControlsButton())
-    connect(reset, &QAbstractButton::clicked, this, &MainWindowController::resetColorControl);
+  // The site panel's colour controls set the selected plane's colours.
+  connect(&sitePanelController_->colorControls(), &ColorControls::colorChanged, this,
+          [this](const CameraConfiguration& colors) { videoView_->setCameraConfigurationToSelectedPlane(colors); });
 }
-
-// Outlets found by name.
-
-QSlider* MainWindowController::colorSlider(int index) const {
-  static const char* const names[] = {"hueControlSlider", "saturationControlSlider", "brightnessControlSlider",
-                                      "contrastControlSlider"};
-  ZELVO_PRECONDITION(index >= 0 && index < 4);
-  return findChild<QSlider*>(QLatin1String(names[index]));
-}
-
-QAbstractButton* MainWindowController::resetColorControlsButton() const {
-  return findChild<QAbstractButton*>(QStringLiteral("resetColorControlsButton"));
-}
-
-QWidget* MainWindowController::ptzCustomView() const { return findChild<QWidget*>(QStringLiteral("ptzCustomView")); }
 
 bool MainWindowController::hasConnectionTarget(const ChildNode& node) const {
   if (!node.data().isEmpty()) return true;
@@ -775,54 +758,12 @@ void MainWindowController::keepAspectRatioPreferenceChanged() {
 
 // Colour controls.
 
-void MainWindowController::colorControlChanged() {
-  float values[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    QSlider* slider = colorSlider(i);
-    if (!slider) return;
-    // The sliders run -100..100 for -1.0..1.0.
-    values[i] = static_cast<float>(slider->value()) / 100.0f;
-  }
-  videoView_->setCameraConfigurationToSelectedPlane(CameraConfiguration{values[0], values[1], values[2], values[3]});
-}
-
-void MainWindowController::resetColorControl() {
-  resetColorControls();
-  colorControlChanged();
-}
-
-void MainWindowController::resetColorControls() {
-  for (int i = 0; i < 4; ++i)
-    if (QSlider* slider = colorSlider(i)) {
-      const bool blocked = slider->blockSignals(true);
-      slider->setValue(0);
-      slider->blockSignals(blocked);
-    }
-}
-
-void MainWindowController::enableColorControls(bool enable) {
-  for (int i = 0; i < 4; ++i)
-    if (QSlider* slider = colorSlider(i)) slider->setEnabled(enable);
-  if (QAbstractButton* reset = resetColorControlsButton()) reset->setEnabled(enable);
-}
-
 void MainWindowController::updateColorControls() {
-  if (videoViewController_->networkClientForSelectedPlane()) {
-    const CameraConfiguration configuration = videoView_->getCameraConfigurationFromSelectedPlane();
-    enableColorControls(true);
-    const float values[4] = {configuration.hue, configuration.saturation, configuration.brightness,
-                             configuration.contrast};
-    for (int i = 0; i < 4; ++i)
-      if (QSlider* slider = colorSlider(i)) {
-        // Showing the plane's values is no change of them.
-        const bool blocked = slider->blockSignals(true);
-        slider->setValue(qRound(values[i] * 100.0f));
-        slider->blockSignals(blocked);
-      }
-  } else {
-    resetColorControls();
-    enableColorControls(false);
-  }
+  ColorControls& colors = sitePanelController_->colorControls();
+  if (videoViewController_->networkClientForSelectedPlane())
+    colors.showConfiguration(videoView_->getCameraConfigurationFromSelectedPlane());
+  else
+    colors.showNothing();
 }
 
 // Remote setup.

@@ -158,10 +158,6 @@ class MainWindowController : public QMainWindow,
   ThreePaneSplitView* splitView() const { return splitView_; }
   Ui::MainWindowController* ui() const { return ui_.get(); }
   QTimer* repeatingTimer() const { return repeatingTimer_; }
-  // The colour controls of the site panel's control page, found by name.
-  QSlider* colorSlider(int index) const;
-  QAbstractButton* resetColorControlsButton() const;
-  QWidget* ptzCustomView() const;
 
   // Store operations.
   void addSite();
@@ -196,10 +192,8 @@ class MainWindowController : public QMainWindow,
   void startSequence();
   void startTimerWithTimeInterval(int seconds);
   void stopTimer();
-  void colorControlChanged();
-  void resetColorControl();
-  void resetColorControls();
-  void enableColorControls(bool enable);
+  // The site panel's colour controls show the selected plane's colours, or nothing when
+  // it has no client.
   void updateColorControls();
   void connectSetup();
   void connectSetupFromMenu();

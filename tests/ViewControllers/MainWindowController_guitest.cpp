@@ -16,6 +16,7 @@
 
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
+#include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
 #include "ViewControllers/VideoView.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
@@ -129,22 +130,25 @@ TEST_F(MainWindowTest, TheLoginSheetFillsTheRecordOrCancels) {
 
 TEST_F(MainWindowTest, ColourControlsAreOffAtZeroWithoutAClientAndResetSendsZeros) {
   open();
+  ColorControls& colors = window_->ui()->sitePanel->colorControls();
   for (int i = 0; i < 4; ++i) {
-    QSlider* slider = window_->colorSlider(i);
+    QSlider* slider = colors.slider(i);
     ASSERT_NE(slider, nullptr);
     EXPECT_FALSE(slider->isEnabled());
     EXPECT_EQ(slider->value(), 0);
   }
   auto row = storeSite("Lobby", 4);
   bindSite(row);
+  // A plane keeps its colours in the wall's screen, made at the wall's first paint.
+  ASSERT_TRUE(waitUntil([&] { return window_->videoView()->hasScreen(); }));
   window_->videoView()->setSelectedPlane(1);
   window_->updateColorControls();
-  EXPECT_TRUE(window_->colorSlider(0)->isEnabled());
-  window_->colorSlider(2)->setValue(40);
+  EXPECT_TRUE(colors.slider(0)->isEnabled());
+  colors.slider(2)->setValue(40);
   EXPECT_FLOAT_EQ(window_->videoView()->getCameraConfigurationFromSelectedPlane().brightness, 0.4f);
-  window_->resetColorControl();
+  colors.reset();
   EXPECT_EQ(window_->videoView()->getCameraConfigurationFromSelectedPlane(), CameraConfiguration{});
-  EXPECT_EQ(window_->colorSlider(2)->value(), 0);
+  EXPECT_EQ(colors.slider(2)->value(), 0);
 }
 
 TEST_F(MainWindowTest, TheVolumeSliderShowsTheGainAndSetsIt) {
