@@ -52,6 +52,7 @@
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
 #include "ViewControllers/Store/StoreError.h"
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
+#include "ViewControllers/MainWindow/VolumeControl.h"
 #include "ViewControllers/VideoView.h"
 #include "ui_MainWindowController.h"
 
@@ -345,8 +346,8 @@ void MainWindowController::awakeFromNib() {
   sitePanelController_->awake(*panelWall_, dvrInfoView_);
   toolbarInfoViewController_->awake(*panelWall_);
   logViewController_->loadView(sitePanelController_->logView());
-  // Recorded when the form loaded (showWindow), before any layout pass.
-  ui_->volumeSlider->setValue(qRound(ui_->volumeSlider->maximum() * components_.gain()));
+  volumeControl_ = new VolumeControl({ui_->volumeSlider, ui_->volumeMaximize, ui_->volumeMute}, components_.gain,
+                                     components_.adjustGain, this);
   wireActions();
   updateColorControls();
   updateLayoutControlState();
@@ -398,9 +399,6 @@ void MainWindowController::settingToolbarItem() {
   toolbar->addWidget(ui_->toolbarVolumeView)->setVisible(true);
   for (QWidget* view : {ui_->toolbarConnectionView, ui_->toolbarLayoutView, ui_->toolbarVolumeView})
     view->setFixedSize(view->sizeHint());
-  // The maximise and mute buttons push in while held.
-  ui_->volumeMaximize->setDown(false);
-  ui_->volumeMute->setDown(false);
 }
 
 void MainWindowController::wireActions() {
@@ -466,9 +464,6 @@ void MainWindowController::wireActions() {
   connect(ui.sequenceButton, &QAbstractButton::clicked, this, &MainWindowController::sequenceAction);
   for (QToolButton* segment : {ui.treePaneSegment, ui.panelPaneSegment})
     connect(segment, &QAbstractButton::clicked, this, [this, segment] { panes_->resizeSplitView(segment); });
-  connect(ui.volumeSlider, &QSlider::valueChanged, this, &MainWindowController::volumeChanged);
-  connect(ui.volumeMaximize, &QAbstractButton::clicked, this, &MainWindowController::maximizeVolume);
-  connect(ui.volumeMute, &QAbstractButton::clicked, this, &MainWindowController::muteVolume);
   connect(ui.treeSearchField, &QLineEdit::textChanged, siteTreeViewController_, &SiteTreeViewController::updateFilter);
 
   // The site panel's colour controls set the selected plane's colours.
@@ -679,26 +674,6 @@ int MainWindowController::layoutMenuItemTag(int64_t layout) {
 void MainWindowController::updateLayoutControlState() {
   ui_->previousLayoutSegment->setEnabled(videoView_->canChangeToPreviousLayout());
   ui_->nextLayoutSegment->setEnabled(videoView_->canChangeToNextLayout());
-}
-
-// Volume.
-
-void MainWindowController::volumeChanged() { applyCurrentVolume(); }
-
-void MainWindowController::maximizeVolume() {
-  ui_->volumeSlider->setValue(ui_->volumeSlider->maximum());
-  applyCurrentVolume();
-}
-
-void MainWindowController::muteVolume() {
-  ui_->volumeSlider->setValue(ui_->volumeSlider->minimum());
-  applyCurrentVolume();
-}
-
-void MainWindowController::applyCurrentVolume() {
-  const int maximum = ui_->volumeSlider->maximum();
-  if (maximum <= 0) return;
-  components_.adjustGain(static_cast<float>(ui_->volumeSlider->value()) / static_cast<float>(maximum));
 }
 
 // The sequence (tour of pages).

@@ -64,6 +64,7 @@ class ServiceDiscoveryBackend;
 class SiteTreeViewController;
 class ThreePaneSplitView;
 class VideoView;
+class VolumeControl;
 struct StoreError;
 
 // The pieces the main window drives but does not make itself: the site panel, the toolbar
@@ -158,6 +159,8 @@ class MainWindowController : public QMainWindow,
   ThreePaneSplitView* splitView() const { return splitView_; }
   Ui::MainWindowController* ui() const { return ui_.get(); }
   QTimer* repeatingTimer() const { return repeatingTimer_; }
+  // The toolbar's volume; null before the form has loaded.
+  VolumeControl* volumeControl() const { return volumeControl_; }
 
   // Store operations.
   void addSite();
@@ -184,10 +187,6 @@ class MainWindowController : public QMainWindow,
       "actionLayout5x5", "actionLayout6x6", "actionLayout7x7", "actionLayout8x8"};
   QAction* layoutAction(int layout) const;
   void updateLayoutControlState();
-  void volumeChanged();
-  void maximizeVolume();
-  void muteVolume();
-  void applyCurrentVolume();
   void sequenceAction();
   void startSequence();
   void startTimerWithTimeInterval(int seconds);
@@ -304,6 +303,7 @@ class MainWindowController : public QMainWindow,
   QRectF leftViewFrame_;
   QRectF rightViewFrame_;
   QTimer* repeatingTimer_ = nullptr;
+  VolumeControl* volumeControl_ = nullptr;
   QWidget* toolbarInfoView_ = nullptr;
   std::vector<Observation> observations_;
   std::function<bool()> terminationCheck_;

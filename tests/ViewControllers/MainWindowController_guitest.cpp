@@ -16,6 +16,7 @@
 
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
+#include "ViewControllers/MainWindow/VolumeControl.h"
 #include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
 #include "ViewControllers/VideoView.h"
@@ -157,9 +158,9 @@ TEST_F(MainWindowTest, TheVolumeSliderShowsTheGainAndSetsIt) {
   QSlider* volume = window_->ui()->volumeSlider;
   EXPECT_EQ(volume->maximum(), 100);
   EXPECT_EQ(volume->value(), 50);
-  window_->muteVolume();
+  window_->volumeControl()->mute();
   EXPECT_EQ(gain_, 0.0f);
-  window_->maximizeVolume();
+  window_->volumeControl()->maximize();
   EXPECT_EQ(gain_, 1.0f);
   volume->setValue(25);
   EXPECT_FLOAT_EQ(gain_, 0.25f);
