@@ -47,8 +47,10 @@ void LayoutMenuController::handleLayoutMenu(int tag) {
 }
 
 void LayoutMenuController::changeLayout(int segment) {
-  if (segment == 0) wall_.changeToPreviousLayout();
-  else if (segment == 1) wall_.changeToNextLayout();
+  if (segment == 0)
+    wall_.changeToPreviousLayout();
+  else if (segment == 1)
+    wall_.changeToNextLayout();
 }
 
 void LayoutMenuController::layoutChanged() {

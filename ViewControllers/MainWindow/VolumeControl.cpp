@@ -7,7 +7,7 @@
 
 namespace zelvo {
 
-VolumeControl::VolumeControl(Outlets outlets, std::function<float()> gain, std::function<void(float)> adjustGain,
+VolumeControl::VolumeControl(Outlets outlets, const std::function<float()>& gain, std::function<void(float)> adjustGain,
                              QObject* parent)
     : QObject(parent), outlets_(outlets), adjustGain_(std::move(adjustGain)) {
   ZELVO_PRECONDITION(outlets_.slider && outlets_.maximize && outlets_.mute && gain && adjustGain_);

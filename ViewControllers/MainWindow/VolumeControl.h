@@ -21,7 +21,7 @@ class VolumeControl : public QObject {
   };
 
   // Every outlet is there and outlives this. gain reads the gain, adjustGain sets it.
-  VolumeControl(Outlets outlets, std::function<float()> gain, std::function<void(float)> adjustGain,
+  VolumeControl(Outlets outlets, const std::function<float()>& gain, std::function<void(float)> adjustGain,
                 QObject* parent = nullptr);
 
   // The buttons' actions.

@@ -16,7 +16,7 @@ namespace zelvo {
 
 class WallSequencer {
  public:
-  static constexpr int MinimumInterval = 5;   // seconds
+  static constexpr int MinimumInterval = 5;  // seconds
   static constexpr int MaximumInterval = 60;
 
   // turnPage runs at each tick; it may stop the sequence.

@@ -46,7 +46,8 @@ class LayoutMenuControllerTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : LayoutMenuController::LayoutActionNames) {
-      QAction* action = group_.addAction(QString::fromLatin1(name).mid(12).replace(QLatin1Char('x'), QStringLiteral(" x ")));
+      QAction* action =
+          group_.addAction(QString::fromLatin1(name).mid(12).replace(QLatin1Char('x'), QStringLiteral(" x ")));
       action->setObjectName(QLatin1String(name));
       action->setCheckable(true);
     }

@@ -26,7 +26,8 @@ class ColorControlsTest : public testing::Test {
   }
   bool allEnabled() const {
     bool enabled = colors_.resetButton()->isEnabled();
-    for (int i = ColorControls::Hue; i <= ColorControls::Contrast; ++i) enabled = enabled && colors_.slider(i)->isEnabled();
+    for (int i = ColorControls::Hue; i <= ColorControls::Contrast; ++i)
+      enabled = enabled && colors_.slider(i)->isEnabled();
     return enabled;
   }
 
