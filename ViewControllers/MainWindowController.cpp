@@ -7,22 +7,18 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QIcon>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <algorithm>
-#include <map>
 
 #include "Decoder/AudioPlayer.h"
 #include "Foundation/Assert.h"
@@ -30,6 +26,7 @@
 #include "Network/SystemInfoSyncOption.h"
 #include "Network/SyncOptionType.h"
 #include "Resources/Resources.h"
+#include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/SiteTree/ChildNode.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
@@ -39,6 +36,7 @@
 #include "ViewControllers/Store/FavoriteTarget.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Dialogs/LoginWindowController.h"
+#include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
 #include "ViewControllers/RemoteSetup/RemoteSetupWindowController.h"
@@ -51,6 +49,7 @@
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
 #include "ViewControllers/Store/StoreError.h"
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
+#include "ViewControllers/MainWindow/VolumeControl.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "ui_MainWindowController.h"
 
@@ -58,28 +57,12 @@ namespace zelvo {
 
 namespace {
 
-// Sequence intervals a tour may use (a missing or broken preference reads as 0).
-constexpr int kMinimumSequenceInterval = 5;
-constexpr int kMaximumSequenceInterval = 60;
 // The window is at least this wide, so that the wall's divider (at most 566 from the right
 // edge) always stays right of the tree's (at most 333).
 constexpr int kMinimumWindowWidth = 900;
 static_assert(AddressBook::kWallPlaneCount == VideoViewPlaneCount);
 
 bool isYes(const std::optional<bool>& flag) { return flag.value_or(false); }
-
-QIcon namedIcon(const QString& name) {
-  QIcon icon;
-  const QImage normal = imageResource(name, QStringLiteral("png"));
-  if (!normal.isNull()) icon.addPixmap(QPixmap::fromImage(normal));
-  const QImage doubled = imageResource(name + QStringLiteral("@2x"), QStringLiteral("png"));
-  if (!doubled.isNull()) {
-    QPixmap pixmap = QPixmap::fromImage(doubled);
-    pixmap.setDevicePixelRatio(2.0);
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
 
 // A form's place taken by a widget made elsewhere: same name, frame, and place in its
 // parent's layout.
@@ -125,6 +108,22 @@ std::shared_ptr<SiteInfo> lastAttachment(const LiveClientPort& client) {
   const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachments.back());
   return site ? *site : nullptr;
 }
+
+// The wall's pages as the layout menu turns them.
+class VideoViewPaging : public WallPagesPort {
+ public:
+  explicit VideoViewPaging(VideoView& view) : view_(view) {}
+  VideoViewLayout layout() const override { return view_.layout(); }
+  void setLayout(VideoViewLayout layout) override { view_.setLayout(layout); }
+  bool canChangeToPreviousLayout() const override { return view_.canChangeToPreviousLayout(); }
+  bool canChangeToNextLayout() const override { return view_.canChangeToNextLayout(); }
+  void changeToPreviousLayout() override { view_.changeToPreviousLayout(); }
+  void changeToNextLayout() override { view_.changeToNextLayout(); }
+  void turnToNextBoundPage() override { view_.changeToNextLayoutWithRotation(true, true); }
+
+ private:
+  VideoView& view_;
+};
 
 }  // namespace
 
@@ -197,7 +196,7 @@ MainWindowController::~MainWindowController() {
   }
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   observations_.clear();
-  stopTimer();
+  layoutMenu_.reset();
   if (remoteSetupWindow_) remoteSetupWindow_->disconnect(this);
   // The panes' animations and the wall's controller go before the widgets they use.
   panes_.reset();
@@ -315,6 +314,12 @@ void MainWindowController::setUpCustomViews() {
   videoViewController_->setPreferences(components_.preferences);
   videoViewController_->awake();
   panelWall_ = std::make_unique<VideoViewControllerPanelWall>(*videoViewController_);
+  wallPages_ = std::make_unique<VideoViewPaging>(*videoView_);
+  layoutMenu_ = std::make_unique<LayoutMenuController>(
+      LayoutMenuController::Outlets{ui_->layoutActionGroup, ui_->layoutPopupButton, ui_->previousLayoutSegment,
+                                    ui_->nextLayoutSegment, ui_->sequenceButton},
+      *wallPages_, components_.sequenceTimers ? *components_.sequenceTimers : mainThreadTimerFactory(),
+      components_.preferences);
 
   MainWindowPanes::Outlets outlets;
   outlets.splitView = splitView_;
@@ -323,9 +328,9 @@ void MainWindowController::setUpCustomViews() {
   outlets.rightSideView = ui_->rightSideView;
   outlets.treeSegment = ui_->treePaneSegment;
   outlets.panelSegment = ui_->panelPaneSegment;
-  outlets.rightPanelSelector = sitePanelController_->findChild<QWidget*>(QStringLiteral("rightPanelSelector"));
+  outlets.rightPanelSelector = sitePanelController_->panelSelector();
   outlets.panelMatrix = sitePanelController_->panelMatrix();
-  outlets.ptzCustomView = [this] { return ptzCustomView(); };
+  outlets.ptzCustomView = [panel = sitePanelController_] { return panel->ptzPad(); };
   outlets.window = this;
   panes_ = std::make_unique<MainWindowPanes>(outlets, leftViewFrame_, rightViewFrame_);
   splitView_->setDelegate(panes_.get());
@@ -344,11 +349,10 @@ void MainWindowController::awakeFromNib() {
   sitePanelController_->awake(*panelWall_, dvrInfoView_);
   toolbarInfoViewController_->awake(*panelWall_);
   logViewController_->loadView(sitePanelController_->logView());
-  // Recorded when the form loaded (showWindow), before any layout pass.
-  ui_->volumeSlider->setValue(qRound(ui_->volumeSlider->maximum() * components_.gain()));
+  volumeControl_ = new VolumeControl({ui_->volumeSlider, ui_->volumeMaximize, ui_->volumeMute}, components_.gain,
+                                     components_.adjustGain, this);
   wireActions();
   updateColorControls();
-  updateLayoutControlState();
   videoViewLayoutChanged();
   validateActions();
 }
@@ -397,9 +401,6 @@ void MainWindowController::settingToolbarItem() {
   toolbar->addWidget(ui_->toolbarVolumeView)->setVisible(true);
   for (QWidget* view : {ui_->toolbarConnectionView, ui_->toolbarLayoutView, ui_->toolbarVolumeView})
     view->setFixedSize(view->sizeHint());
-  // The maximise and mute buttons push in while held.
-  ui_->volumeMaximize->setDown(false);
-  ui_->volumeMute->setDown(false);
 }
 
 void MainWindowController::wireActions() {
@@ -430,9 +431,9 @@ void MainWindowController::wireActions() {
   wire(ui.actionDisconnect, &MainWindowController::disconnectAll);
   wire(ui.actionRemoteSetup, &MainWindowController::connectSetupFromMenu);
   for (int layout = 0; layout <= VideoViewLayoutMax; ++layout) {
-    QAction* action = layoutAction(layout);
+    QAction* action = layoutMenu_->layoutAction(layout);
     connect(action, &QAction::triggered, this, [this, action, layout] {
-      if (validateAction(action)) handleLayoutMenu(layout);
+      if (validateAction(action)) layoutMenu_->handleLayoutMenu(layout);
     });
   }
   // The site tree's context menu: the same commands, on the row that was clicked (the
@@ -460,38 +461,14 @@ void MainWindowController::wireActions() {
     if (validateAction(ui_->actionAddFavorite)) addFavorite();
   });
   connect(ui.remoteSetupButton, &QAbstractButton::clicked, this, &MainWindowController::connectSetup);
-  connect(ui.previousLayoutSegment, &QAbstractButton::clicked, this, [this] { changeLayout(0); });
-  connect(ui.nextLayoutSegment, &QAbstractButton::clicked, this, [this] { changeLayout(1); });
-  connect(ui.sequenceButton, &QAbstractButton::clicked, this, &MainWindowController::sequenceAction);
   for (QToolButton* segment : {ui.treePaneSegment, ui.panelPaneSegment})
     connect(segment, &QAbstractButton::clicked, this, [this, segment] { panes_->resizeSplitView(segment); });
-  connect(ui.volumeSlider, &QSlider::valueChanged, this, &MainWindowController::volumeChanged);
-  connect(ui.volumeMaximize, &QAbstractButton::clicked, this, &MainWindowController::maximizeVolume);
-  connect(ui.volumeMute, &QAbstractButton::clicked, this, &MainWindowController::muteVolume);
   connect(ui.treeSearchField, &QLineEdit::textChanged, siteTreeViewController_, &SiteTreeViewController::updateFilter);
 
-  // The colour controls, wherever the site panel put them.
-  for (int i = 0; i < 4; ++i)
-    if (QSlider* slider = colorSlider(i))
-      connect(slider, &QSlider::valueChanged, this, &MainWindowController::colorControlChanged);
-  if (QAbstractButton* reset = resetColorControlsButton())
-    connect(reset, &QAbstractButton::clicked, this, &MainWindowController::resetColorControl);
+  // The site panel's colour controls set the selected plane's colours.
+  connect(&sitePanelController_->colorControls(), &ColorControls::colorChanged, this,
+          [this](const CameraConfiguration& colors) { videoView_->setCameraConfigurationToSelectedPlane(colors); });
 }
-
-// Outlets found by name.
-
-QSlider* MainWindowController::colorSlider(int index) const {
-  static const char* const names[] = {"hueControlSlider", "saturationControlSlider", "brightnessControlSlider",
-                                      "contrastControlSlider"};
-  ZELVO_PRECONDITION(index >= 0 && index < 4);
-  return findChild<QSlider*>(QLatin1String(names[index]));
-}
-
-QAbstractButton* MainWindowController::resetColorControlsButton() const {
-  return findChild<QAbstractButton*>(QStringLiteral("resetColorControlsButton"));
-}
-
-QWidget* MainWindowController::ptzCustomView() const { return findChild<QWidget*>(QStringLiteral("ptzCustomView")); }
 
 bool MainWindowController::hasConnectionTarget(const ChildNode& node) const {
   if (!node.data().isEmpty()) return true;
@@ -506,7 +483,7 @@ std::shared_ptr<ChildNode> MainWindowController::selectedNode() const {
 }
 
 void MainWindowController::setButtonImage(QAbstractButton* button, const char* image) {
-  if (button) button->setIcon(namedIcon(QString::fromLatin1(image)));
+  if (button) button->setIcon(iconResource(QString::fromLatin1(image)));
 }
 
 // Validation.
@@ -585,12 +562,7 @@ void MainWindowController::videoViewSelectedPlaneChanged() {
   validateActions();
 }
 
-void MainWindowController::videoViewLayoutChanged() {
-  QAction* action = layoutAction(layoutMenuItemTag(videoView_->layout()));
-  action->setChecked(true);
-  ui_->layoutPopupButton->setText(action->text());
-  updateLayoutControlState();
-}
+void MainWindowController::videoViewLayoutChanged() { layoutMenu_->layoutChanged(); }
 
 void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(int state) {
   updateColorControls();
@@ -668,95 +640,10 @@ bool MainWindowController::requestLoginInfoForSiteInfo(const std::shared_ptr<Sit
   return true;
 }
 
-// Layouts.
-
-void MainWindowController::handleLayoutMenu(int tag) {
-  if (tag < 0 || tag > VideoViewLayoutMax) return;
-  videoView_->setLayout(tag);
-}
-
-QAction* MainWindowController::layoutAction(int layout) const {
-  ZELVO_PRECONDITION(layout >= 0 && layout <= VideoViewLayoutMax);
-  QAction* action = findChild<QAction*>(QLatin1String(LayoutActionNames[static_cast<size_t>(layout)]));
-  ZELVO_ASSERT(action);
-  return action;
-}
-
-void MainWindowController::changeLayout(int segment) {
-  if (segment == 0) videoView_->changeToPreviousLayout();
-  else if (segment == 1) videoView_->changeToNextLayout();
-}
-
-int MainWindowController::layoutMenuItemTag(int64_t layout) {
-  if (layout >= 0 && layout <= VideoViewLayoutMax) return static_cast<int>(layout);
-  ZELVO_ASSERT(!"Invalid Layout");
-  return 0;
-}
-
-void MainWindowController::updateLayoutControlState() {
-  ui_->previousLayoutSegment->setEnabled(videoView_->canChangeToPreviousLayout());
-  ui_->nextLayoutSegment->setEnabled(videoView_->canChangeToNextLayout());
-}
-
-// Volume.
-
-void MainWindowController::volumeChanged() { applyCurrentVolume(); }
-
-void MainWindowController::maximizeVolume() {
-  ui_->volumeSlider->setValue(ui_->volumeSlider->maximum());
-  applyCurrentVolume();
-}
-
-void MainWindowController::muteVolume() {
-  ui_->volumeSlider->setValue(ui_->volumeSlider->minimum());
-  applyCurrentVolume();
-}
-
-void MainWindowController::applyCurrentVolume() {
-  const int maximum = ui_->volumeSlider->maximum();
-  if (maximum <= 0) return;
-  components_.adjustGain(static_cast<float>(ui_->volumeSlider->value()) / static_cast<float>(maximum));
-}
-
-// The sequence (tour of pages).
-
-void MainWindowController::sequenceAction() {
-  if (ui_->sequenceButton->isChecked()) {
-    const QVariant stored =
-        components_.preferences ? components_.preferences->preferenceValueForKey(PreferenceSequenceIntervalKey)
-                                : QVariant();
-    startTimerWithTimeInterval(stored.toInt());
-    setButtonImage(ui_->sequenceButton, "toolbar_sequence_clicked");
-  } else {
-    setButtonImage(ui_->sequenceButton, "toolbar_sequence_normal");
-    stopTimer();
-  }
-}
-
-void MainWindowController::startSequence() { videoView_->changeToNextLayoutWithRotation(true, true); }
-
-void MainWindowController::startTimerWithTimeInterval(int seconds) {
-  stopTimer();
-  // A missing or broken preference must not make a timer that fires without pause.
-  const int interval = std::clamp(seconds, kMinimumSequenceInterval, kMaximumSequenceInterval);
-  // A QTimer on the main thread also fires while a menu or a modal dialog runs its loop.
-  repeatingTimer_ = new QTimer(this);
-  repeatingTimer_->setInterval(interval * 1000);
-  connect(repeatingTimer_, &QTimer::timeout, this, &MainWindowController::startSequence);
-  repeatingTimer_->start();
-}
-
-void MainWindowController::stopTimer() {
-  if (!repeatingTimer_) return;
-  repeatingTimer_->stop();
-  repeatingTimer_->deleteLater();
-  repeatingTimer_ = nullptr;
-}
+// Preferences.
 
 void MainWindowController::sequenceDurationChanged(int seconds) {
-  if (!loaded_ || !ui_->sequenceButton->isChecked()) return;
-  stopTimer();
-  startTimerWithTimeInterval(seconds);
+  if (loaded_) layoutMenu_->sequenceIntervalChanged(seconds);
 }
 
 void MainWindowController::autoReconnectPreferenceChanged() {
@@ -775,54 +662,12 @@ void MainWindowController::keepAspectRatioPreferenceChanged() {
 
 // Colour controls.
 
-void MainWindowController::colorControlChanged() {
-  float values[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    QSlider* slider = colorSlider(i);
-    if (!slider) return;
-    // The sliders run -100..100 for -1.0..1.0.
-    values[i] = static_cast<float>(slider->value()) / 100.0f;
-  }
-  videoView_->setCameraConfigurationToSelectedPlane(CameraConfiguration{values[0], values[1], values[2], values[3]});
-}
-
-void MainWindowController::resetColorControl() {
-  resetColorControls();
-  colorControlChanged();
-}
-
-void MainWindowController::resetColorControls() {
-  for (int i = 0; i < 4; ++i)
-    if (QSlider* slider = colorSlider(i)) {
-      const bool blocked = slider->blockSignals(true);
-      slider->setValue(0);
-      slider->blockSignals(blocked);
-    }
-}
-
-void MainWindowController::enableColorControls(bool enable) {
-  for (int i = 0; i < 4; ++i)
-    if (QSlider* slider = colorSlider(i)) slider->setEnabled(enable);
-  if (QAbstractButton* reset = resetColorControlsButton()) reset->setEnabled(enable);
-}
-
 void MainWindowController::updateColorControls() {
-  if (videoViewController_->networkClientForSelectedPlane()) {
-    const CameraConfiguration configuration = videoView_->getCameraConfigurationFromSelectedPlane();
-    enableColorControls(true);
-    const float values[4] = {configuration.hue, configuration.saturation, configuration.brightness,
-                             configuration.contrast};
-    for (int i = 0; i < 4; ++i)
-      if (QSlider* slider = colorSlider(i)) {
-        // Showing the plane's values is no change of them.
-        const bool blocked = slider->blockSignals(true);
-        slider->setValue(qRound(values[i] * 100.0f));
-        slider->blockSignals(blocked);
-      }
-  } else {
-    resetColorControls();
-    enableColorControls(false);
-  }
+  ColorControls& colors = sitePanelController_->colorControls();
+  if (videoViewController_->networkClientForSelectedPlane())
+    colors.showConfiguration(videoView_->getCameraConfigurationFromSelectedPlane());
+  else
+    colors.showNothing();
 }
 
 // Remote setup.

@@ -1,10 +1,12 @@
 #pragma once
 // The main window: the site tree on the left, the video wall in the middle, the site panel
 // on the right, a toolbar with connection, layout, information and volume items, and the
-// menus. Owns the child controllers, wires the interface to the wall and the recorder
-// clients, runs the sequence timer, applies colours and volume, asks for login details,
-// and asks the questions of the address book (AddressBook), whose changes it shows in the
-// site tree.
+// menus. Makes the child controllers and wires them, the interface, the wall and the
+// recorder clients together, asks for login details, and asks the questions of the address
+// book (AddressBook), whose changes it shows in the site tree. The jobs of their own are
+// in classes of their own: the layout menu and the wall's sequence (LayoutMenuController,
+// WallSequencer), the volume (VolumeControl), and the site panel's colour controls
+// (ColorControls), whose change the window hands to the wall.
 //
 // Made at launch with its child controllers; its form loads at showWindow(), after the
 // store was given, because loading fills the tree from the store. The form makes the
@@ -14,9 +16,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRectF>
-#include <QTimer>
 #include <QUrl>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,11 +33,6 @@
 
 class QAbstractButton;
 class QAction;
-class QButtonGroup;
-class QLineEdit;
-class QMenu;
-class QSlider;
-class QToolButton;
 class QUndoStack;
 
 namespace Ui {
@@ -48,6 +43,7 @@ namespace zelvo {
 
 class ChildNode;
 class DVRInfoView;
+class LayoutMenuController;
 class LogViewController;
 class RemoteSetupWindowController;
 class VideoViewControllerPanelWall;
@@ -63,7 +59,10 @@ class SiteSetupDialog;
 class ServiceDiscoveryBackend;
 class SiteTreeViewController;
 class ThreePaneSplitView;
+class TimerFactory;
 class VideoView;
+class VolumeControl;
+class WallPagesPort;
 struct StoreError;
 
 // The pieces the main window drives but does not make itself: the site panel, the toolbar
@@ -73,6 +72,8 @@ struct MainWindowComponents {
   // The wall's connections, decoders, sound and timers; left empty, the process's.
   VideoViewController::Collaborators wall{};
   VideoViewScreenFactory screenFactory = makeKitVideoViewScreen;
+  // The timers of the wall's sequence; null: Qt's on the main thread.
+  TimerFactory* sequenceTimers = nullptr;
   // The discovery backend of the site tree; null: the Avahi daemon.
   std::function<std::unique_ptr<ServiceDiscoveryBackend>()> discoveryBackend;
   // The audio gain (0 to 1) of the shared player.
@@ -157,11 +158,10 @@ class MainWindowController : public QMainWindow,
   MainWindowPanes* panes() const { return panes_.get(); }
   ThreePaneSplitView* splitView() const { return splitView_; }
   Ui::MainWindowController* ui() const { return ui_.get(); }
-  QTimer* repeatingTimer() const { return repeatingTimer_; }
-  // The colour controls of the site panel's control page, found by name.
-  QSlider* colorSlider(int index) const;
-  QAbstractButton* resetColorControlsButton() const;
-  QWidget* ptzCustomView() const;
+  // The layout menu, the page segments and the sequence; null before the form has loaded.
+  LayoutMenuController* layoutMenu() const { return layoutMenu_.get(); }
+  // The toolbar's volume; null before the form has loaded.
+  VolumeControl* volumeControl() const { return volumeControl_; }
 
   // Store operations.
   void addSite();
@@ -178,28 +178,8 @@ class MainWindowController : public QMainWindow,
   // Window actions.
   void connectSelected();
   void disconnectAll();
-  void handleLayoutMenu(int tag);
-  void changeLayout(int segment);
-  static int layoutMenuItemTag(int64_t layout);
-  // The layout menu's items (of the window's own form) by the layout each chooses, 1 x 1
-  // to 8 x 8.
-  static constexpr std::array<const char*, 8> LayoutActionNames = {
-      "actionLayout1x1", "actionLayout2x2", "actionLayout3x3", "actionLayout4x4",
-      "actionLayout5x5", "actionLayout6x6", "actionLayout7x7", "actionLayout8x8"};
-  QAction* layoutAction(int layout) const;
-  void updateLayoutControlState();
-  void volumeChanged();
-  void maximizeVolume();
-  void muteVolume();
-  void applyCurrentVolume();
-  void sequenceAction();
-  void startSequence();
-  void startTimerWithTimeInterval(int seconds);
-  void stopTimer();
-  void colorControlChanged();
-  void resetColorControl();
-  void resetColorControls();
-  void enableColorControls(bool enable);
+  // The site panel's colour controls show the selected plane's colours, or nothing when
+  // it has no client.
   void updateColorControls();
   void connectSetup();
   void connectSetupFromMenu();
@@ -309,7 +289,10 @@ class MainWindowController : public QMainWindow,
   std::unique_ptr<MainWindowPanes> panes_;
   QRectF leftViewFrame_;
   QRectF rightViewFrame_;
-  QTimer* repeatingTimer_ = nullptr;
+  // The wall's pages as the layout menu turns them, then the menu, which goes first.
+  std::unique_ptr<WallPagesPort> wallPages_;
+  std::unique_ptr<LayoutMenuController> layoutMenu_;
+  VolumeControl* volumeControl_ = nullptr;
   QWidget* toolbarInfoView_ = nullptr;
   std::vector<Observation> observations_;
   std::function<bool()> terminationCheck_;

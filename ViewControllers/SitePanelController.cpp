@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include "Foundation/Assert.h"
+#include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/LogView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
@@ -52,6 +53,10 @@ SitePanelController::SitePanelController(QWidget* parent)
   presetLabelWindow_ = new PTZPresetLabelWindow(this);
   presetSheet_ = std::make_unique<PresetSheet>(*this, *presetLabelWindow_);
   noStatusView_ = std::make_unique<NoStatusView>();
+  colorControls_ = new ColorControls(
+      {{ui_->hueControlSlider, ui_->saturationControlSlider, ui_->brightnessControlSlider, ui_->contrastControlSlider},
+       ui_->resetColorControlsButton},
+      this);
   // A tab's id is the page it shows.
   ui_->panelMatrix->setId(ui_->statusTabButton, SitePanelStatusPage);
   ui_->panelMatrix->setId(ui_->controlTabButton, SitePanelControlPage);
@@ -125,6 +130,8 @@ void SitePanelController::siteChanged(const QUrl& siteID) {
 QStackedWidget* SitePanelController::tabView() const { return ui_->tabView; }
 QButtonGroup* SitePanelController::panelMatrix() const { return ui_->panelMatrix; }
 ControlView* SitePanelController::controlView() const { return ui_->controlView; }
+QWidget* SitePanelController::panelSelector() const { return ui_->rightPanelSelector; }
+QWidget* SitePanelController::ptzPad() const { return ui_->ptzCustomView; }
 QWidget* SitePanelController::dvrView() const { return ui_->dvrView; }
 LogView* SitePanelController::logView() const { return ui_->logView; }
 

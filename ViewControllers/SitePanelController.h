@@ -3,7 +3,8 @@
 // buttons (0 the site status view, 1 the PTZ and colour control view, 2 the event log),
 // all describing the plane selected on the video wall, and the PTZ, preset and
 // alarm-output commands the user gives for it. The decisions are SitePanelCore's; this
-// class wires the form, the wall's notifications and the preset sheet to it.
+// class wires the form, the wall's notifications and the preset sheet to it. The colour
+// section of the control page is ColorControls, which says its changes itself.
 // Main thread only.
 //
 // The main window makes it, puts it on its sitePanel placeholder and calls awake() once
@@ -28,6 +29,7 @@ class SitePanelController;
 
 namespace zelvo {
 
+class ColorControls;
 class ControlView;
 class LogView;
 class PTZPresetLabelWindow;
@@ -68,6 +70,12 @@ class SitePanelController : public QWidget {
   QStackedWidget* tabView() const;
   QButtonGroup* panelMatrix() const;
   ControlView* controlView() const;
+  // The row of tab buttons and the control page's PTZ pad, which the main window's panes
+  // move when the panel is narrow.
+  QWidget* panelSelector() const;
+  QWidget* ptzPad() const;
+  // The control page's colour section.
+  ColorControls& colorControls() const { return *colorControls_; }
   QWidget* dvrView() const;
   // The event log's page, for the log's controller (loadView).
   LogView* logView() const;
@@ -92,6 +100,7 @@ class SitePanelController : public QWidget {
   PTZPresetLabelWindow* presetLabelWindow_ = nullptr;
   std::unique_ptr<PresetSheet> presetSheet_;
   std::unique_ptr<NoStatusView> noStatusView_;
+  ColorControls* colorControls_ = nullptr;
   std::unique_ptr<SitePanelCore> core_;
   SitePanelControllerDelegate* delegate_ = nullptr;
   PanelWallPort* wall_ = nullptr;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Resources/Resources.h"
+#include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindowController.h"
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
@@ -277,7 +278,7 @@ TEST_F(MainWindowForm, MenusSendTheWindowsCommands) {
   for (int n = 1; n <= 8; ++n)
     layouts.push_back({"actionLayout" + std::to_string(n) + "x" + std::to_string(n), "QAction", "layoutActionGroup",
                        n - 1, "handleLayoutMenu:"});
-  expectOutlets(window_, layouts, tableOfNames(MainWindowController::LayoutActionNames));
+  expectOutlets(window_, layouts, tableOfNames(LayoutMenuController::LayoutActionNames));
   // Every menu item is on a menu.
   for (QAction* action : window_.findChildren<QAction*>()) {
     if (action->objectName().isEmpty() || action->isSeparator()) continue;
@@ -292,7 +293,7 @@ TEST_F(MainWindowForm, LayoutItemsAreOneExclusiveChoiceSharedByPopupAndMenu) {
   ASSERT_EQ(items.size(), 8);
   for (int layout = 0; layout < 8; ++layout) {
     EXPECT_EQ(items[layout]->objectName(),
-              QLatin1String(MainWindowController::LayoutActionNames[static_cast<size_t>(layout)]));
+              QLatin1String(LayoutMenuController::LayoutActionNames[static_cast<size_t>(layout)]));
     EXPECT_EQ(items[layout]->text(), QStringLiteral("%1 x %1").arg(layout + 1));
     EXPECT_TRUE(items[layout]->isCheckable());
   }
@@ -301,7 +302,7 @@ TEST_F(MainWindowForm, LayoutItemsAreOneExclusiveChoiceSharedByPopupAndMenu) {
   EXPECT_EQ(ui_.layoutPopupButton->popupMode(), QToolButton::InstantPopup);
   // The wall starts in layout 3 (4 x 4).
   ASSERT_NE(group->checkedAction(), nullptr);
-  EXPECT_EQ(group->checkedAction()->objectName(), QLatin1String(MainWindowController::LayoutActionNames[3]));
+  EXPECT_EQ(group->checkedAction()->objectName(), QLatin1String(LayoutMenuController::LayoutActionNames[3]));
 }
 
 TEST_F(MainWindowForm, ToolbarHoldsTheFourItemViewsInOrder) {

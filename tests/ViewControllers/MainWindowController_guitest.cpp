@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "ViewControllers/Dialogs/LoginWindowController.h"
+#include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
+#include "ViewControllers/MainWindow/VolumeControl.h"
+#include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
@@ -129,22 +132,25 @@ TEST_F(MainWindowTest, TheLoginSheetFillsTheRecordOrCancels) {
 
 TEST_F(MainWindowTest, ColourControlsAreOffAtZeroWithoutAClientAndResetSendsZeros) {
   open();
+  ColorControls& colors = window_->ui()->sitePanel->colorControls();
   for (int i = 0; i < 4; ++i) {
-    QSlider* slider = window_->colorSlider(i);
+    QSlider* slider = colors.slider(i);
     ASSERT_NE(slider, nullptr);
     EXPECT_FALSE(slider->isEnabled());
     EXPECT_EQ(slider->value(), 0);
   }
   auto row = storeSite("Lobby", 4);
   bindSite(row);
+  // A plane keeps its colours in the wall's screen, made at the wall's first paint.
+  ASSERT_TRUE(waitUntil([&] { return window_->videoView()->hasScreen(); }));
   window_->videoView()->setSelectedPlane(1);
   window_->updateColorControls();
-  EXPECT_TRUE(window_->colorSlider(0)->isEnabled());
-  window_->colorSlider(2)->setValue(40);
+  EXPECT_TRUE(colors.slider(0)->isEnabled());
+  colors.slider(2)->setValue(40);
   EXPECT_FLOAT_EQ(window_->videoView()->getCameraConfigurationFromSelectedPlane().brightness, 0.4f);
-  window_->resetColorControl();
+  colors.reset();
   EXPECT_EQ(window_->videoView()->getCameraConfigurationFromSelectedPlane(), CameraConfiguration{});
-  EXPECT_EQ(window_->colorSlider(2)->value(), 0);
+  EXPECT_EQ(colors.slider(2)->value(), 0);
 }
 
 TEST_F(MainWindowTest, TheVolumeSliderShowsTheGainAndSetsIt) {
@@ -153,9 +159,9 @@ TEST_F(MainWindowTest, TheVolumeSliderShowsTheGainAndSetsIt) {
   QSlider* volume = window_->ui()->volumeSlider;
   EXPECT_EQ(volume->maximum(), 100);
   EXPECT_EQ(volume->value(), 50);
-  window_->muteVolume();
+  window_->volumeControl()->mute();
   EXPECT_EQ(gain_, 0.0f);
-  window_->maximizeVolume();
+  window_->volumeControl()->maximize();
   EXPECT_EQ(gain_, 1.0f);
   volume->setValue(25);
   EXPECT_FLOAT_EQ(gain_, 0.25f);
@@ -200,32 +206,61 @@ TEST_F(MainWindowTest, AddFavoriteFollowsTheStar) {
   EXPECT_FALSE(star->isEnabled());
 }
 
+// Qt's timers on the main thread, each period a thousandth of what was asked, so that a
+// tour of seconds turns within milliseconds; each timer reports its firings.
+class ShortenedQtTimers : public TimerFactory {
+ public:
+  std::unique_ptr<RepeatingTimer> scheduleRepeating(double seconds, std::function<void()> action) override {
+    auto timer = mainThreadTimerFactory().scheduleRepeating(seconds / 1000.0, [this, action = std::move(action)] {
+      action();
+      if (fired) fired();
+    });
+    return std::make_unique<Asked>(seconds, std::move(timer));
+  }
+  std::function<void()> fired;
+
+ private:
+  // Says the period that was asked for.
+  class Asked : public RepeatingTimer {
+   public:
+    Asked(double seconds, std::unique_ptr<RepeatingTimer> timer) : seconds_(seconds), timer_(std::move(timer)) {}
+    double interval() const override { return seconds_; }
+
+   private:
+    double seconds_;
+    std::unique_ptr<RepeatingTimer> timer_;
+  };
+};
+
 TEST_F(MainWindowTest, TheSequenceTimerRunsWhileTheToggleIsOnAndFiresWhileAMenuIsOpen) {
   preferences_.values_[PreferenceSequenceIntervalKey] = 0;  // broken: the shortest tour instead
+  ShortenedQtTimers timers;
+  sequenceTimers_ = &timers;
   open();
+  const WallSequencer& sequencer = window_->layoutMenu()->sequencer();
   QToolButton* sequence = window_->ui()->sequenceButton;
   window_->sequenceDurationChanged(7);
-  EXPECT_EQ(window_->repeatingTimer(), nullptr) << "a new interval while off starts nothing";
+  EXPECT_EQ(sequencer.interval(), std::nullopt) << "a new interval while off starts nothing";
   sequence->click();
-  ASSERT_NE(window_->repeatingTimer(), nullptr);
-  EXPECT_EQ(window_->repeatingTimer()->interval(), 5000);
+  ASSERT_NE(sequencer.interval(), std::nullopt);
+  EXPECT_EQ(sequencer.interval(), 5.0);
   window_->sequenceDurationChanged(9);
-  EXPECT_EQ(window_->repeatingTimer()->interval(), 9000);
+  EXPECT_EQ(sequencer.interval(), 9.0);
 
-  // A short interval for the test: the timer must fire inside the menu's own loop.
-  window_->repeatingTimer()->setInterval(20);
+  // The timer must fire inside the menu's own loop.
   QMenu* menu = window_->ui()->menuFile;
   int ticks = 0;
-  QObject::connect(window_->repeatingTimer(), &QTimer::timeout, menu, [&] {
+  timers.fired = [&] {
     if (++ticks == 2) menu->close();
-  });
+  };
   // A limit so that a timer that never fires fails instead of hanging.
   QTimer::singleShot(10000, menu, &QMenu::close);
   menu->exec(QPoint(10, 10));
   EXPECT_GE(ticks, 2) << "the timer fired while the menu ran";
 
   sequence->click();
-  EXPECT_EQ(window_->repeatingTimer(), nullptr);
+  EXPECT_EQ(sequencer.interval(), std::nullopt);
+  timers.fired = nullptr;
 }
 
 TEST_F(MainWindowTest, TheToolbarWarningOpensACollapsedPanelOnTheLog) {
@@ -309,25 +344,26 @@ INSTANTIATE_TEST_SUITE_P(Table, MainWindowMenuTest,
 
 TEST_F(MainWindowTest, LayoutsFromTheMenuAndTheSegments) {
   open();
-  window_->handleLayoutMenu(0);
+  LayoutMenuController& layouts = *window_->layoutMenu();
+  layouts.handleLayoutMenu(0);
   EXPECT_EQ(window_->videoView()->layout(), 0);
   EXPECT_FALSE(window_->ui()->previousLayoutSegment->isEnabled());
   EXPECT_TRUE(window_->findChild<QAction*>("actionLayout1x1")->isChecked());
   EXPECT_EQ(window_->ui()->layoutPopupButton->text(), "1 x 1");
-  window_->changeLayout(1);
+  layouts.changeLayout(1);
   EXPECT_EQ(window_->videoView()->firstPlaneInCurrentLayout(), 1) << "the next page";
   EXPECT_TRUE(window_->ui()->previousLayoutSegment->isEnabled());
-  window_->changeLayout(0);
+  layouts.changeLayout(0);
   EXPECT_EQ(window_->videoView()->firstPlaneInCurrentLayout(), 0);
-  window_->handleLayoutMenu(9);
+  layouts.handleLayoutMenu(9);
   EXPECT_EQ(window_->videoView()->layout(), 0) << "an unknown tag does nothing";
-  window_->handleLayoutMenu(7);
+  layouts.handleLayoutMenu(7);
   EXPECT_FALSE(window_->ui()->nextLayoutSegment->isEnabled());
 }
 
 TEST(MainWindowLayoutTagDeathTest, AnUnknownLayoutIsAProgrammingError) {
-  EXPECT_EQ(MainWindowController::layoutMenuItemTag(7), 7);
-  EXPECT_DEATH(MainWindowController::layoutMenuItemTag(8), "Invalid Layout");
+  EXPECT_EQ(LayoutMenuController::layoutMenuItemTag(7), 7);
+  EXPECT_DEATH(LayoutMenuController::layoutMenuItemTag(8), "Invalid Layout");
 }
 
 TEST_F(MainWindowTest, TheWindowIsNeverNarrowerThanTheDividersNeed) {

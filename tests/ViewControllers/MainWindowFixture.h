@@ -64,6 +64,7 @@ class MainWindowFixture : public ::testing::Test {
     parts.gain = [this] { return gain_; };
     parts.adjustGain = [this](float gain) { gain_ = gain; };
     parts.preferences = &preferences_;
+    parts.sequenceTimers = sequenceTimers_;
     parts.selectSitePanel = [this](int page) { panelPages_.push_back(page); };
     parts.resetToolbarInfo = [this] { ++toolbarResets_; };
     parts.showRemoteSetup = [this](QObject*, const std::shared_ptr<SiteInfo>& site) {
@@ -171,6 +172,7 @@ class MainWindowFixture : public ::testing::Test {
   FakeAudio audio_{log_};
   FakeTimers timers_;
   FakeWallPreferences preferences_;
+  TimerFactory* sequenceTimers_ = nullptr;  // null: Qt's
   float gain_ = 1.0f;
   std::vector<int> panelPages_;
   int toolbarResets_ = 0;
