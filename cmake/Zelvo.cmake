@@ -2,6 +2,9 @@
 # executable per label, discovered by CTest when the tests run.
 
 set(ZELVO_WARNINGS -Wall -Wextra -Wpedantic)
+# The application's own Qt code says which text is Latin-1 or UTF-8 and which string is a
+# URL, and connects no signal to a slot whose argument would narrow.
+set(ZELVO_QT_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 if(ZELVO_WERROR)
   list(APPEND ZELVO_WARNINGS -Werror)
 endif()
@@ -33,6 +36,7 @@ function(zelvo_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZELVO_WARNINGS})
+  target_compile_definitions(${name} PRIVATE ${ZELVO_QT_DEFINITIONS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   # Each form sits beside the controller that includes it, where AUTOUIC looks first.
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)

@@ -59,7 +59,7 @@ bool MultiDivisionOsdPlane::init(GLenum osdUnit, GLenum backgroundUnit, float wi
   camera_.ortho(-1, 1, -1, 1, 0, 1);
 
   // The canvas, every plane's title and icon, and the first layout (never skipped).
-  canvas_->setup(width, height, imageResource("osd_ptz", "png"));
+  canvas_->setup(width, height, imageResource(QStringLiteral("osd_ptz"), QStringLiteral("png")));
   for (int i = 0; i < planeCount_; ++i) canvas_->plane(i).setTexture(&osdTexture_);
   return true;
 }

@@ -7,7 +7,8 @@ int BaseNode::compare(const BaseNode& other) const {
 }
 
 QStringList BaseNode::mutableKeys() {
-  return {"nodeTitle", "children", "nodeIcon", "parent", "nodeID", "isExpanded"};
+  return {QStringLiteral("nodeTitle"), QStringLiteral("children"), QStringLiteral("nodeIcon"),
+          QStringLiteral("parent"),    QStringLiteral("nodeID"),   QStringLiteral("isExpanded")};
 }
 
 }  // namespace zelvo

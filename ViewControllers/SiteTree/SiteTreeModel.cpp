@@ -203,7 +203,7 @@ bool SiteTreeModel::setData(const QModelIndex& index, const QVariant& value, int
 }
 
 QVariant SiteTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) return QString(ColumnName);
+  if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) return QLatin1String(ColumnName);
   return {};
 }
 
@@ -217,6 +217,6 @@ Qt::ItemFlags SiteTreeModel::flags(const QModelIndex& index) const {
   return flags;
 }
 
-QStringList SiteTreeModel::mimeTypes() const { return {QString(PasteBoardTypeConnectionTarget)}; }
+QStringList SiteTreeModel::mimeTypes() const { return {QLatin1String(PasteBoardTypeConnectionTarget)}; }
 
 }  // namespace zelvo

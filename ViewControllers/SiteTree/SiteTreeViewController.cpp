@@ -21,8 +21,8 @@ void SiteOutlineView::startDrag(Qt::DropActions) {
 namespace {
 
 SiteTreeCore::Icons loadIcons() {
-  SiteTreeCore::Icons icons{imageResource("site_site icon", "png"), imageResource("site_cam icon", "png"),
-                            imageResource("favorite icon", "png")};
+  SiteTreeCore::Icons icons{imageResource(QStringLiteral("site_site icon"), QStringLiteral("png")), imageResource(QStringLiteral("site_cam icon"), QStringLiteral("png")),
+                            imageResource(QStringLiteral("favorite icon"), QStringLiteral("png"))};
   // A row without an icon would be drawn as a section.
   ZELVO_ASSERT(!icons.site.isNull() && !icons.camera.isNull() && !icons.favorite.isNull(), "site tree icons");
   return icons;

@@ -3,7 +3,7 @@
 namespace zelvo {
 
 QStringList FavoriteCameraTarget::mutableKeys() {
-  static const QStringList keys{"camera", "siteInfo"};
+  static const QStringList keys{QStringLiteral("camera"), QStringLiteral("siteInfo")};
   return keys;
 }
 

@@ -3,7 +3,7 @@
 namespace zelvo {
 
 QStringList FavoriteTarget::mutableKeys() const {
-  static const QStringList keys{"name", "favoriteID", "favoriteCameras"};
+  static const QStringList keys{QStringLiteral("name"), QStringLiteral("favoriteID"), QStringLiteral("favoriteCameras")};
   return keys;
 }
 

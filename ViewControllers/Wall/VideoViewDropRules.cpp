@@ -22,14 +22,14 @@ VideoViewDragContents VideoViewDragContents::of(const QMimeData* data, bool from
                                                 bool targetFromAnotherProcess) {
   VideoViewDragContents contents;
   if (!data) return contents;
-  if (fromThisProcess && data->hasFormat(PasteBoardTypePlaneDragged)) {
+  if (fromThisProcess && data->hasFormat(QLatin1String(PasteBoardTypePlaneDragged))) {
     contents.hasPlaneType = true;
-    const QCborValue value = QCborValue::fromCbor(data->data(PasteBoardTypePlaneDragged));
+    const QCborValue value = QCborValue::fromCbor(data->data(QLatin1String(PasteBoardTypePlaneDragged)));
     if (value.isInteger() && value.toInteger() >= 0 && value.toInteger() < VideoViewPlaneCount)
       contents.planeSource = value.toInteger();
   }
-  if (data->hasFormat(PasteBoardTypeConnectionTarget)) {
-    const QByteArray archive = data->data(PasteBoardTypeConnectionTarget);
+  if (data->hasFormat(QLatin1String(PasteBoardTypeConnectionTarget))) {
+    const QByteArray archive = data->data(QLatin1String(PasteBoardTypeConnectionTarget));
     contents.connectionTarget =
         targetFromAnotherProcess ? strangerConnectionTarget(archive) : std::optional<QByteArray>(archive);
   }
