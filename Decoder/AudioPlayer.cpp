@@ -26,9 +26,7 @@ AudioPlayer::AudioPlayer(uint32_t capacity, std::unique_ptr<AudioOutput> output)
 
 AudioPlayer::~AudioPlayer() { output_->dispose(); }
 
-uint32_t AudioPlayer::sizeOfDuration(double seconds) const {
-  return static_cast<uint32_t>(2 * sampleRate_ * seconds);
-}
+uint32_t AudioPlayer::sizeOfDuration(double seconds) const { return static_cast<uint32_t>(2 * sampleRate_ * seconds); }
 
 void AudioPlayer::updateBufferingSize() {
   bufferSize_ = sizeOfDuration(0.08);

@@ -9,7 +9,7 @@
 namespace zelvo {
 
 struct ImaAdpcmState {
-  int index = 0;          // step index, clamped to 0..88 before use
+  int index = 0;  // step index, clamped to 0..88 before use
   int16_t predictor = 0;
 };
 

@@ -45,7 +45,8 @@ QtAudioOutput::~QtAudioOutput() {
   onThread([this] { disposeOnThread(); });
   // The context must go on its own thread; then the thread ends.
   QObject* context = context_.release();
-  invokeOnThreadOf(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+  invokeOnThreadOf(
+      context, [context] { delete context; }, Qt::BlockingQueuedConnection);
   thread_.quit();
   thread_.wait();
 }
@@ -55,7 +56,8 @@ void QtAudioOutput::onThread(const std::function<void()>& fn) {
     fn();
     return;
   }
-  invokeOnThreadOf(context_.get(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+  invokeOnThreadOf(
+      context_.get(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void QtAudioOutput::create(int sampleRate, size_t bufferBytes, Pull pull) {

@@ -274,8 +274,8 @@ void VideoDecoder::dropEntryLocked(Pending& entry, std::vector<Pending>& garbage
     --waitingTasks_;
     droppedTasks_.fetch_add(1);
   }
-  garbage.push_back(Pending{nullptr, Kind::Dropped, 0.0, std::move(entry.frame), std::move(entry.handler),
-                            std::move(entry.task)});
+  garbage.push_back(
+      Pending{nullptr, Kind::Dropped, 0.0, std::move(entry.frame), std::move(entry.handler), std::move(entry.task)});
   entry.frame = MediaFrame();
   entry.kind = Kind::Dropped;
 }

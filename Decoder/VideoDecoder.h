@@ -98,8 +98,8 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
 
   // decodeMediaFrame on the payload itself: vendor and chip are fields 0 and 1 of
   // the frame's codec information.
-  DecodedVideoFrame decodePayload(std::span<const uint8_t> payload, bool hasCodecInfo, uint32_t vendor,
-                                  uint32_t chip, uint16_t syncIndex);
+  DecodedVideoFrame decodePayload(std::span<const uint8_t> payload, bool hasCodecInfo, uint32_t vendor, uint32_t chip,
+                                  uint16_t syncIndex);
 
   // Resets the pacing: the next frame goes at once. Any thread.
   void reset();
@@ -189,17 +189,17 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   std::vector<Pending> ring_;
   size_t head_ = 0;
   size_t count_ = 0;
-  size_t waitingTasks_ = 0;     // under pendingMutex_
-  size_t pendingBytes_ = 0;     // under pendingMutex_
-  bool skipping_ = false;       // under pendingMutex_: dropping up to the next key frame
-  uint64_t skippedInRun_ = 0;   // under pendingMutex_
+  size_t waitingTasks_ = 0;    // under pendingMutex_
+  size_t pendingBytes_ = 0;    // under pendingMutex_
+  bool skipping_ = false;      // under pendingMutex_: dropping up to the next key frame
+  uint64_t skippedInRun_ = 0;  // under pendingMutex_
 
   std::atomic<size_t> pendingFrames_{0};
   std::atomic<size_t> inFlight_{0};
   std::atomic<size_t> longestBacklog_{0};
   std::atomic<uint64_t> droppedFrames_{0};
   std::atomic<uint64_t> droppedTasks_{0};
-  bool draining_ = false;     // on the queue only
+  bool draining_ = false;  // on the queue only
 };
 
 }  // namespace zelvo

@@ -14,8 +14,9 @@ VideoDecoderGroup& VideoDecoderGroup::sharedDecoderGroup() {
 VideoDecoderGroup::VideoDecoderGroup(ClockFactory clocks) : clocks_(std::move(clocks)) {}
 
 void VideoDecoderGroup::registerDecodersForNetworkClient(const NetworkClient* client, int64_t count) {
-  if (count > MaxCameras) zelvoLog("Recorder reports %lld cameras; decoding the first %lld",
-                                   static_cast<long long>(count), static_cast<long long>(MaxCameras));
+  if (count > MaxCameras)
+    zelvoLog("Recorder reports %lld cameras; decoding the first %lld", static_cast<long long>(count),
+             static_cast<long long>(MaxCameras));
   std::vector<std::shared_ptr<VideoDecoder>> slots(static_cast<size_t>(std::clamp<int64_t>(count, 0, MaxCameras)));
   {
     std::lock_guard lock(mutex_);

@@ -29,13 +29,12 @@ void preconditionFailed(const char* function, const char* file, int line, const 
   char scratch[512];
   zelvoLog("*** Assertion failure in %s, %s:%d: Invalid parameter not satisfying: %s", function,
            sourceName(file, scratch, sizeof scratch), line, condition);
-  std::fprintf(stderr, "*** Assertion failure in %s, %s:%d: Invalid parameter not satisfying: %s\n", function,
-               scratch, line, condition);
+  std::fprintf(stderr, "*** Assertion failure in %s, %s:%d: Invalid parameter not satisfying: %s\n", function, scratch,
+               line, condition);
   std::abort();
 }
 
-void assertionFailed(const char* function, const char* file, int line, const char* condition, const char* format,
-                     ...) {
+void assertionFailed(const char* function, const char* file, int line, const char* condition, const char* format, ...) {
   char scratch[512];
   char message[1024] = "";
   if (format) {

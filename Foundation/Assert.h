@@ -16,15 +16,15 @@ const char* sourceName(const char* path, char* scratch, unsigned scratchSize);
 }  // namespace zelvo
 
 // Logs "Invalid parameter not satisfying: <condition>" and aborts.
-#define ZELVO_PRECONDITION(cond)                                              \
-  do {                                                                        \
-    if (!(cond)) [[unlikely]]                                                 \
-      ::zelvo::preconditionFailed(__func__, __FILE__, __LINE__, #cond);       \
+#define ZELVO_PRECONDITION(cond)                                        \
+  do {                                                                  \
+    if (!(cond)) [[unlikely]]                                           \
+      ::zelvo::preconditionFailed(__func__, __FILE__, __LINE__, #cond); \
   } while (0)
 
 // An impossible state; an optional printf-style description follows the condition.
-#define ZELVO_ASSERT(cond, ...)                                               \
-  do {                                                                        \
-    if (!(cond)) [[unlikely]]                                                 \
+#define ZELVO_ASSERT(cond, ...)                                                                 \
+  do {                                                                                          \
+    if (!(cond)) [[unlikely]]                                                                   \
       ::zelvo::assertionFailed(__func__, __FILE__, __LINE__, #cond __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)

@@ -28,8 +28,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationCenter::Token NotificationCenter::addObserver(std::string name, const void* object, Callback callback) {
   std::lock_guard lock(mutex_);
   Token token = nextToken_++;
-  observers_.push_back({token, std::move(name), object, std::make_shared<Callback>(std::move(callback)),
-                        std::make_shared<bool>(false)});
+  observers_.push_back(
+      {token, std::move(name), object, std::make_shared<Callback>(std::move(callback)), std::make_shared<bool>(false)});
   return token;
 }
 

@@ -123,8 +123,7 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
   // queued before it, the notification is delivered at once. After quit has begun
   // nothing is delivered.
   void post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender);
-  void post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender,
-            const Options& options);
+  void post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender, const Options& options);
 
   // Drops what is queued; nothing is delivered afterwards. Off the main thread it
   // also waits for a delivery in progress. The sender calls it as it goes.
@@ -154,8 +153,8 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
   std::condition_variable delivered_;
   std::deque<Entry> queue_;
   size_t queuedBytes_ = 0;
-  bool scheduled_ = false;   // a drain is on its way to the main thread
-  int delivering_ = 0;  // deliveries of ours in progress on the main thread
+  bool scheduled_ = false;  // a drain is on its way to the main thread
+  int delivering_ = 0;      // deliveries of ours in progress on the main thread
   bool cancelled_ = false;
   uint64_t dropped_ = 0;
   uint64_t droppedUnreported_ = 0;

@@ -19,8 +19,8 @@ void ByteBuffer::wrapBytes(uint8_t* bytes, int64_t length, int64_t byteOrder) {
 
 void ByteBuffer::checkRead(int64_t index, int64_t length) const {
   if (index < 0 || length < 0 || index > limit_ || length > limit_ - index)
-    throw ReadError("read of " + std::to_string(length) + " bytes at " + std::to_string(index) +
-                    " passes the limit " + std::to_string(limit_));
+    throw ReadError("read of " + std::to_string(length) + " bytes at " + std::to_string(index) + " passes the limit " +
+                    std::to_string(limit_));
 }
 
 uint64_t ByteBuffer::readUnsigned(int64_t index, int width) const {

@@ -2,8 +2,8 @@
 // Runs one connection at a time on behalf of a caller, to the playback client
 // (mode 2) or the remote-setup client (mode 3), and turns the clients' login and
 // disconnection into two notifications of its own, delivered on the main thread with
-// the manager as the object (queued in order; the reporting thread never waits). A keyed request queue per kind of connection keeps a
-// superseded connect request's outcome from being reported.
+// the manager as the object (queued in order; the reporting thread never waits). A keyed request queue per kind of
+// connection keeps a superseded connect request's outcome from being reported.
 //
 // Threads: connect and disconnect from any thread (the main thread in practice);
 // the clients report on their network threads (the playback client has a thread
@@ -80,8 +80,7 @@ class ConnectionManager : public PlaybackClientDelegate, public SetupClientDeleg
 
   // NetworkClientDelegate (network threads).
   void networkClientLoginSucceed(NetworkClient& client) override;
-  void networkClient(NetworkClient& client, int disconnectedByReason,
-                     const std::optional<StreamError>& error) override;
+  void networkClient(NetworkClient& client, int disconnectedByReason, const std::optional<StreamError>& error) override;
 
  private:
   bool flagLocked() const;
@@ -92,7 +91,7 @@ class ConnectionManager : public PlaybackClientDelegate, public SetupClientDeleg
   const std::shared_ptr<NetworkClient> playbackClient_;
   const std::shared_ptr<NetworkClient> setupClient_;
   const std::shared_ptr<NotificationQueue> notifications_ = NotificationQueue::create();
-  mutable std::mutex mutex_;  // guards everything below
+  mutable std::mutex mutex_;              // guards everything below
   RequestManager connectRequestManager_;  // its context holds the notify-on-login flag
   std::shared_ptr<NetworkClient> clientOnConnection_;
   std::any keyOnConnecting_;

@@ -115,8 +115,9 @@ std::string DateTimeUtility::format(int dateStyle, int timeStyle, int64_t year, 
                                     int64_t secondsOfDay) const {
   // The fields are shown as the recorder gave them, so the text is formatted in UTC
   // from a UTC instant of those fields: no summer-time gap or fold can move them.
-  double instant = (static_cast<double>(daysFromCivil(year, month, day)) * SecondsPerDay +
-                    static_cast<double>(secondsOfDay)) * 1000.0;
+  double instant =
+      (static_cast<double>(daysFromCivil(year, month, day)) * SecondsPerDay + static_cast<double>(secondsOfDay)) *
+      1000.0;
   UErrorCode status = U_ZERO_ERROR;
   static const UChar utc[] = {'U', 'T', 'C', 0};
   UDateFormat* formatter = udat_open(static_cast<UDateFormatStyle>(timeStyle), static_cast<UDateFormatStyle>(dateStyle),

@@ -16,17 +16,17 @@ enum MessageType : uint16_t {
   MessageTypeBusy = 8,           // from: all channels busy, no payload is read
 
   // live
-  MessageTypeLiveMediaFrame = 257,             // from
-  MessageTypeCameraInfo = 258,                 // from
-  MessageTypeVideoChannelMask = 259,           // to
-  MessageTypePTZ = 260,                        // both: PTZ commands and presets
-  MessageTypeEventInfo = 262,                  // from
-  MessageTypeAlarmCommand = 263,               // both
-  MessageTypeAudioChannelMask = 267,           // to
-  MessageTypeHTTPStreamingChannelMask = 269,   // to
-  MessageTypeHTTPStreamingReady = 270,         // from
-  MessageTypeHTTPStreamingFailed = 271,        // from
-  MessageTypeLiveError = 4351,                 // from (0x10FF)
+  MessageTypeLiveMediaFrame = 257,            // from
+  MessageTypeCameraInfo = 258,                // from
+  MessageTypeVideoChannelMask = 259,          // to
+  MessageTypePTZ = 260,                       // both: PTZ commands and presets
+  MessageTypeEventInfo = 262,                 // from
+  MessageTypeAlarmCommand = 263,              // both
+  MessageTypeAudioChannelMask = 267,          // to
+  MessageTypeHTTPStreamingChannelMask = 269,  // to
+  MessageTypeHTTPStreamingReady = 270,        // from
+  MessageTypeHTTPStreamingFailed = 271,       // from
+  MessageTypeLiveError = 4351,                // from (0x10FF)
 
   // playback
   MessageTypeRecordingCalendar = 513,       // both

@@ -15,15 +15,24 @@ namespace zelvo {
 
 std::string NetworkDisconnectionReasonDescription(int reason) {
   switch (reason) {
-    case NetworkDisconnectionReasonLocal: return "Disconnected by this client.";
-    case NetworkDisconnectionReasonBusy: return "All remote site channels are being used.";
-    case NetworkDisconnectionReasonUnsupportedProtocol: return "Unsupported protocol.";
-    case NetworkDisconnectionReasonUnknownUser: return "Unknown user.";
-    case NetworkDisconnectionReasonInvalidPassword: return "Invalid password";
-    case NetworkDisconnectionReasonPermissionDenied: return "Permission denied.";
-    case NetworkDisconnectionReasonLoginFailed: return "Login failed.";
-    case NetworkDisconnectionReasonRemoteClosed: return "Disconnected by remote site.";
-    default: return "Disconnected";
+    case NetworkDisconnectionReasonLocal:
+      return "Disconnected by this client.";
+    case NetworkDisconnectionReasonBusy:
+      return "All remote site channels are being used.";
+    case NetworkDisconnectionReasonUnsupportedProtocol:
+      return "Unsupported protocol.";
+    case NetworkDisconnectionReasonUnknownUser:
+      return "Unknown user.";
+    case NetworkDisconnectionReasonInvalidPassword:
+      return "Invalid password";
+    case NetworkDisconnectionReasonPermissionDenied:
+      return "Permission denied.";
+    case NetworkDisconnectionReasonLoginFailed:
+      return "Login failed.";
+    case NetworkDisconnectionReasonRemoteClosed:
+      return "Disconnected by remote site.";
+    default:
+      return "Disconnected";
   }
 }
 
@@ -38,8 +47,10 @@ int LoginResponseCodeToDisconnectionReason(int code) {
   switch (code) {
     case LoginResponse::UnknownUser:
     case LoginResponse::InvalidPassword:
-    case LoginResponse::PermissionDenied: return code;
-    default: return NetworkDisconnectionReasonLoginFailed;
+    case LoginResponse::PermissionDenied:
+      return code;
+    default:
+      return NetworkDisconnectionReasonLoginFailed;
   }
 }
 
@@ -317,12 +328,22 @@ bool NetworkClient::cleanup() {
 void NetworkClient::handleStreamEvent(const ByteStream* stream, ByteStream::Event event) {
   if (stream != stream_.get()) return;  // an event of a stream already let go
   switch (event) {
-    case ByteStream::OpenCompleted: handleStreamEventOpenCompleted(); break;
-    case ByteStream::BytesAvailable: handleStreamEventBytesAvailable(); break;
-    case ByteStream::SpaceAvailable: handleStreamEventSpaceAvailable(); break;
-    case ByteStream::ErrorOccurred: disconnectedByError(stream_->error()); break;
-    case ByteStream::EndEncountered: break;  // the read of 0 bytes that follows reports it
-    default: ZELVO_ASSERT(false, "Unknown stream event");
+    case ByteStream::OpenCompleted:
+      handleStreamEventOpenCompleted();
+      break;
+    case ByteStream::BytesAvailable:
+      handleStreamEventBytesAvailable();
+      break;
+    case ByteStream::SpaceAvailable:
+      handleStreamEventSpaceAvailable();
+      break;
+    case ByteStream::ErrorOccurred:
+      disconnectedByError(stream_->error());
+      break;
+    case ByteStream::EndEncountered:
+      break;  // the read of 0 bytes that follows reports it
+    default:
+      ZELVO_ASSERT(false, "Unknown stream event");
   }
 }
 
@@ -376,8 +397,8 @@ void NetworkClient::receiveBytes(const uint8_t* bytes, int64_t length) {
       // larger: a large payload does not grow step by step, and nothing is
       // zeroed or moved twice.
       if (!packet.reserve(std::max<int64_t>(ReceiveCapacity, Packet::HeaderSize + int64_t{payload}))) {
-        disconnectedByError({NetworkClientErrorOutOfMemory, "Out of memory for a packet of " +
-                                                                std::to_string(payload) + " bytes"});
+        disconnectedByError(
+            {NetworkClientErrorOutOfMemory, "Out of memory for a packet of " + std::to_string(payload) + " bytes"});
         return;
       }
       // An empty packet is complete now, also when the chunk ends with its header.

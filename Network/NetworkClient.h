@@ -37,14 +37,14 @@
 namespace zelvo {
 
 enum NetworkLoginStatus : int {
-  NetworkLoginStatusConnecting = 0,     // streams created and opening
-  NetworkLoginStatusSyncQueued = 1,     // output open, sync packet queued
-  NetworkLoginStatusSyncWritten = 2,    // sync packet written
-  NetworkLoginStatusSyncAccepted = 3,   // sync reply accepted, login request being written
-  NetworkLoginStatusLoginWritten = 4,   // login request written
+  NetworkLoginStatusConnecting = 0,    // streams created and opening
+  NetworkLoginStatusSyncQueued = 1,    // output open, sync packet queued
+  NetworkLoginStatusSyncWritten = 2,   // sync packet written
+  NetworkLoginStatusSyncAccepted = 3,  // sync reply accepted, login request being written
+  NetworkLoginStatusLoginWritten = 4,  // login request written
   NetworkLoginStatusLoggedIn = 5,
-  NetworkLoginStatusMismatched = 6,     // protocol mismatch, just before the disconnect
-  NetworkLoginStatusDisconnected = 7,   // initial, and after every disconnect
+  NetworkLoginStatusMismatched = 6,    // protocol mismatch, just before the disconnect
+  NetworkLoginStatusDisconnected = 7,  // initial, and after every disconnect
 };
 
 enum NetworkDisconnectionReason : int {
@@ -117,10 +117,9 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
 
   // Any thread. Appends the attachment (when given), then connects on the network
   // thread; a connected client is disconnected first (reason 0).
-  void connectToHost(const std::string& host, unsigned port, const std::string& userName,
-                     const std::string& password);
-  void connectToHost(const std::string& host, unsigned port, const std::string& userName,
-                     const std::string& password, std::any attachment);
+  void connectToHost(const std::string& host, unsigned port, const std::string& userName, const std::string& password);
+  void connectToHost(const std::string& host, unsigned port, const std::string& userName, const std::string& password,
+                     std::any attachment);
   // Any thread. Disconnects with reason 0; posts nothing when there is no connection.
   void disconnect();
   // Any thread. A packed packet; written whole and in order with the other packets

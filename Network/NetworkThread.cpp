@@ -133,7 +133,8 @@ NetworkThread::NetworkThread()
   // is joined and deleted. Made here, not on the thread, so that the call carries
   // nothing the thread wrote.
   if (QCoreApplication* app = QCoreApplication::instance())
-    QObject::connect(thread, &QThread::finished, app, [id = id_] { reapOrphan(id); }, Qt::QueuedConnection);
+    QObject::connect(
+        thread, &QThread::finished, app, [id = id_] { reapOrphan(id); }, Qt::QueuedConnection);
   {
     std::lock_guard lock(threadsMutex);
     threads.push_back({id_, thread});
@@ -174,9 +175,7 @@ NetworkThread::~NetworkThread() {
   // The worker was moved to the thread; it is destroyed here, after the thread ended.
 }
 
-void NetworkThread::post(std::function<void()> task) {
-  invokeOnThreadOf(worker_.get(), std::move(task));
-}
+void NetworkThread::post(std::function<void()> task) { invokeOnThreadOf(worker_.get(), std::move(task)); }
 
 bool NetworkThread::isCurrent() const { return QThread::currentThread() == worker_->thread(); }
 

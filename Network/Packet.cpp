@@ -31,7 +31,8 @@ std::shared_ptr<Packet> Packet::createWithMessageType(uint16_t messageType) {
   return packet;
 }
 
-Packet::Packet(ConstructionTag, uint8_t* block, int64_t capacity, uint64_t padding) : padding_(padding), capacity_(capacity) {
+Packet::Packet(ConstructionTag, uint8_t* block, int64_t capacity, uint64_t padding)
+    : padding_(padding), capacity_(capacity) {
   wrapBytes(block, capacity, BigEndianByteOrder);
 }
 

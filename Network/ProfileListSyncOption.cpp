@@ -17,7 +17,8 @@ ProfileListSyncOption::ProfileListSyncOption(Packet& packet, int64_t length) : S
     bool backward = packet.popBool();
     // The count byte allows 255 entries; only 16 are kept, but every announced
     // entry is consumed so that the options behind the list are read in place.
-    if (profileCount_ < MaxProfiles) profiles_[profileCount_++] = {type >= 1 && type <= 3 ? type : 0, version, backward};
+    if (profileCount_ < MaxProfiles)
+      profiles_[profileCount_++] = {type >= 1 && type <= 3 ? type : 0, version, backward};
   }
 }
 

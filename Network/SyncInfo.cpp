@@ -10,8 +10,8 @@
 #include "Network/Packet.h"
 #include "Network/ProductInfoSyncOption.h"
 #include "Network/ProfileListSyncOption.h"
-#include "Network/SystemInfoSyncOption.h"
 #include "Network/SyncOptionType.h"
+#include "Network/SystemInfoSyncOption.h"
 
 namespace zelvo {
 
@@ -40,13 +40,27 @@ void SyncInfo::readOptions(Packet& packet) {
     const int64_t length = packet.popUint16();
     std::shared_ptr<const SyncOption> option;
     switch (type) {
-      case SyncOptionTypeProfileList: option = std::make_shared<ProfileListSyncOption>(packet, length); break;
-      case SyncOptionTypeProductInfo: option = std::make_shared<ProductInfoSyncOption>(packet, length); break;
-      case SyncOptionTypeOEM: option = std::make_shared<OEMSyncOption>(packet, length); break;
-      case SyncOptionTypeEncryptionKey: option = std::make_shared<EncryptionKeySyncOption>(packet, length); break;
-      case SyncOptionTypeSystemInfo: option = std::make_shared<SystemInfoSyncOption>(packet, length); break;
-      case SyncOptionTypeHTTPStreaming: option = std::make_shared<HTTPStreamingSyncOption>(packet); break;
-      case SyncOptionTypeMobileStreaming: option = std::make_shared<MobileStreamingSyncOption>(packet); break;
+      case SyncOptionTypeProfileList:
+        option = std::make_shared<ProfileListSyncOption>(packet, length);
+        break;
+      case SyncOptionTypeProductInfo:
+        option = std::make_shared<ProductInfoSyncOption>(packet, length);
+        break;
+      case SyncOptionTypeOEM:
+        option = std::make_shared<OEMSyncOption>(packet, length);
+        break;
+      case SyncOptionTypeEncryptionKey:
+        option = std::make_shared<EncryptionKeySyncOption>(packet, length);
+        break;
+      case SyncOptionTypeSystemInfo:
+        option = std::make_shared<SystemInfoSyncOption>(packet, length);
+        break;
+      case SyncOptionTypeHTTPStreaming:
+        option = std::make_shared<HTTPStreamingSyncOption>(packet);
+        break;
+      case SyncOptionTypeMobileStreaming:
+        option = std::make_shared<MobileStreamingSyncOption>(packet);
+        break;
       default:
         if (length > packet.remaining())
           throw ReadError("sync option " + std::to_string(type) + " of " + std::to_string(length) +

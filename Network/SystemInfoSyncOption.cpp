@@ -5,7 +5,8 @@
 
 namespace zelvo {
 
-SystemInfoSyncOption::SystemInfoSyncOption(Packet& packet, int64_t length) : SyncOption(SyncOptionTypeSystemInfo, length) {
+SystemInfoSyncOption::SystemInfoSyncOption(Packet& packet, int64_t length)
+    : SyncOption(SyncOptionTypeSystemInfo, length) {
   packet.getBytes(macAddress_.data(), 6);
   int signal = packet.popUint8();
   signalType_ = signal >= 1 && signal <= 3 ? signal : 0;

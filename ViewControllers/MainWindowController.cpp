@@ -23,33 +23,33 @@
 #include "Decoder/AudioPlayer.h"
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
-#include "Network/SystemInfoSyncOption.h"
 #include "Network/SyncOptionType.h"
+#include "Network/SystemInfoSyncOption.h"
 #include "Resources/Resources.h"
+#include "ViewControllers/Dialogs/LoginWindowController.h"
+#include "ViewControllers/Dialogs/PreferenceController.h"
+#include "ViewControllers/Dialogs/SiteSetupDialog.h"
+#include "ViewControllers/MainWindow/LayoutMenuController.h"
+#include "ViewControllers/MainWindow/MainWindowPanes.h"
+#include "ViewControllers/MainWindow/ThreePaneSplitView.h"
+#include "ViewControllers/MainWindow/VolumeControl.h"
+#include "ViewControllers/RemoteSetup/RemoteSetupWindowController.h"
 #include "ViewControllers/SitePanel/ColorControls.h"
-#include "ViewControllers/SiteTree/ChildNode.h"
-#include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
+#include "ViewControllers/SitePanel/LogViewController.h"
+#include "ViewControllers/SiteTree/ChildNode.h"
+#include "ViewControllers/SiteTree/SiteTreeViewController.h"
+#include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/Store/Favorite.h"
 #include "ViewControllers/Store/FavoriteCamera.h"
 #include "ViewControllers/Store/FavoriteCameraTarget.h"
 #include "ViewControllers/Store/FavoriteTarget.h"
-#include "ViewControllers/SitePanel/LogViewController.h"
-#include "ViewControllers/Dialogs/LoginWindowController.h"
-#include "ViewControllers/MainWindow/LayoutMenuController.h"
-#include "ViewControllers/MainWindow/MainWindowPanes.h"
-#include "ViewControllers/Dialogs/PreferenceController.h"
-#include "ViewControllers/RemoteSetup/RemoteSetupWindowController.h"
-#include "ViewControllers/VideoViewControllerPanelWall.h"
 #include "ViewControllers/Store/ManagedObjectContext.h"
 #include "ViewControllers/Store/Site.h"
 #include "ViewControllers/Store/SiteCamera.h"
 #include "ViewControllers/Store/SiteInfo.h"
-#include "ViewControllers/Dialogs/SiteSetupDialog.h"
-#include "ViewControllers/SiteTree/SiteTreeViewController.h"
 #include "ViewControllers/Store/StoreError.h"
-#include "ViewControllers/MainWindow/ThreePaneSplitView.h"
-#include "ViewControllers/MainWindow/VolumeControl.h"
+#include "ViewControllers/VideoViewControllerPanelWall.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "ui_MainWindowController.h"
 
@@ -131,7 +131,8 @@ MainWindowController::MainWindowController(MainWindowComponents components, QWid
     : QMainWindow(parent), components_(std::move(components)) {
   setObjectName(QStringLiteral("MainWindowController"));
   if (!components_.gain) components_.gain = [] { return AudioPlayer::sharedPlayer().gain(); };
-  if (!components_.adjustGain) components_.adjustGain = [](float gain) { AudioPlayer::sharedPlayer().adjustGain(gain); };
+  if (!components_.adjustGain)
+    components_.adjustGain = [](float gain) { AudioPlayer::sharedPlayer().adjustGain(gain); };
   if (!components_.presentError) {
     components_.presentError = [this](const StoreError& error) {
       QMessageBox box(QMessageBox::Critical, QStringLiteral("Zelvo"), error.description, QMessageBox::Ok,
@@ -143,8 +144,8 @@ MainWindowController::MainWindowController(MainWindowComponents components, QWid
   }
   if (!components_.confirmRemove) {
     components_.confirmRemove = [](QWidget* window) {
-      QMessageBox box(QMessageBox::Warning, QStringLiteral("Zelvo"), tr("Are you sure to remove?"), QMessageBox::NoButton,
-                      window);
+      QMessageBox box(QMessageBox::Warning, QStringLiteral("Zelvo"), tr("Are you sure to remove?"),
+                      QMessageBox::NoButton, window);
       QPushButton* yes = box.addButton(tr("YES"), QMessageBox::AcceptRole);
       box.addButton(tr("NO"), QMessageBox::RejectRole);
       box.setDefaultButton(yes);
@@ -206,7 +207,8 @@ MainWindowController::~MainWindowController() {
 
 void MainWindowController::setManagedObjectContext(std::shared_ptr<ManagedObjectContext> context) {
   context_ = std::move(context);
-  addressBook_ = std::make_unique<AddressBook>(context_, [this](const StoreError& error) { storeErrors_->present(error); });
+  addressBook_ =
+      std::make_unique<AddressBook>(context_, [this](const StoreError& error) { storeErrors_->present(error); });
   addressBook_->setSaveListener([this] { storeErrors_->saved(); });
   // Another store starts afresh; one that cannot keep changes said so when it opened.
   storeErrors_->saved();
@@ -226,9 +228,8 @@ void MainWindowController::observeAddressBook() {
   addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) {
     if (videoViewController_) videoViewController_->siteChanged(change);
   });
-  addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) {
-    toolbarInfoViewController_->siteChanged(change.siteID);
-  });
+  addressBook_->addSiteObserver(
+      [this](const AddressBook::SiteChange& change) { toolbarInfoViewController_->siteChanged(change.siteID); });
   addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) {
     if (sitePanelController_) sitePanelController_->siteChanged(change.siteID);
   });
@@ -306,7 +307,8 @@ void MainWindowController::setUpCustomViews() {
   // The wall's controller: it observes the view, which it needs awake before the
   // window controller observes it.
   VideoViewController::Collaborators wall = components_.wall;
-  if (!wall.clients || !wall.decoders || !wall.audio || !wall.timers) wall = VideoViewController::Collaborators::shared();
+  if (!wall.clients || !wall.decoders || !wall.audio || !wall.timers)
+    wall = VideoViewController::Collaborators::shared();
   videoViewController_ = std::make_unique<VideoViewController>(*videoView_, wall);
   videoView_->setControllerQueries(videoViewController_.get());
   videoView_->setPreferences(components_.preferences);
@@ -395,8 +397,7 @@ void MainWindowController::settingToolbarItem() {
     ui_->toolbarInfoView = info;
   }
   toolbarInfoView_ = ui_->toolbarInfoView;
-  for (QWidget* view : {ui_->toolbarConnectionView, ui_->toolbarLayoutView})
-    toolbar->addWidget(view)->setVisible(true);
+  for (QWidget* view : {ui_->toolbarConnectionView, ui_->toolbarLayoutView}) toolbar->addWidget(view)->setVisible(true);
   toolbar->addWidget(toolbarInfoView_)->setVisible(true);
   toolbar->addWidget(ui_->toolbarVolumeView)->setVisible(true);
   for (QWidget* view : {ui_->toolbarConnectionView, ui_->toolbarLayoutView, ui_->toolbarVolumeView})
@@ -707,9 +708,7 @@ void MainWindowController::connectSetupFromConnectionTarget(const QByteArray& da
     zelvoLog("MainWindowController: no connection target to set up");
     return;
   }
-  const struct {
-    int type;
-  } connectionTarget{target->type()};
+  const struct { int type; } connectionTarget{target->type()};
   ZELVO_PRECONDITION(connectionTarget.type != ConnectionTargetTypeFavorite);
   // What the store holds now, not the row's copy.
   const std::shared_ptr<SiteInfo> site = siteInfoForConnection(std::dynamic_pointer_cast<SiteInfo>(target));
@@ -848,8 +847,10 @@ void MainWindowController::removeSelectedNode() {
   const std::shared_ptr<ChildNode> node = selectedNode();
   if (!node || !node->nodeID()) return;
   const std::shared_ptr<ManagedObject> row = addressBook_->managedObjectWithID(node->nodeID());
-  if (std::dynamic_pointer_cast<Site>(row)) addressBook_->removeSite(*node->nodeID());
-  else if (std::dynamic_pointer_cast<Favorite>(row)) addressBook_->removeFavorite(*node->nodeID());
+  if (std::dynamic_pointer_cast<Site>(row))
+    addressBook_->removeSite(*node->nodeID());
+  else if (std::dynamic_pointer_cast<Favorite>(row))
+    addressBook_->removeFavorite(*node->nodeID());
 }
 
 void MainWindowController::performDelete() {

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "Foundation/NotificationCenter.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/SitePanelController.h"
 #include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Store/StoreErrorPresenter.h"
-#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"

@@ -9,10 +9,10 @@
 
 #include "Decoder/AudioPlayer.h"
 #include "Foundation/Log.h"
-#include "ViewControllers/Store/ManagedObjectContext.h"
-#include "ViewControllers/Store/PersistentStack.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
+#include "ViewControllers/Store/ManagedObjectContext.h"
+#include "ViewControllers/Store/PersistentStack.h"
 #include "ViewControllers/Store/StoreError.h"
 
 namespace zelvo {
@@ -79,8 +79,9 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
   components.preferences = preferenceController_.get();
   mainWindow_ = std::make_unique<MainWindowController>(std::move(components));
   MainWindowController* window = mainWindow_.get();
-  connect(preferenceController_.get(), &PreferenceController::sequenceIntervalChanged, window,
-          [window](const PropertyListValue& interval) { window->sequenceDurationChanged(interval.toVariant().toInt()); });
+  connect(
+      preferenceController_.get(), &PreferenceController::sequenceIntervalChanged, window,
+      [window](const PropertyListValue& interval) { window->sequenceDurationChanged(interval.toVariant().toInt()); });
   connect(preferenceController_.get(), &PreferenceController::autoReconnectChanged, window,
           &MainWindowController::autoReconnectPreferenceChanged);
   connect(preferenceController_.get(), &PreferenceController::aspectRatioChanged, window,
@@ -134,7 +135,9 @@ void ZelvoAppDelegate::saveUserDefaults() {
 
 QString ZelvoAppDelegate::applicationFilesDirectory() { return PersistentStack::applicationFilesDirectory(); }
 
-std::shared_ptr<const ManagedObjectModel> ZelvoAppDelegate::managedObjectModel() { return stack().managedObjectModel(); }
+std::shared_ptr<const ManagedObjectModel> ZelvoAppDelegate::managedObjectModel() {
+  return stack().managedObjectModel();
+}
 
 std::shared_ptr<PersistentStoreCoordinator> ZelvoAppDelegate::persistentStoreCoordinator() {
   return stack().persistentStoreCoordinator();

@@ -5,8 +5,8 @@
 // when the save fails. Main thread only.
 
 #include <QObject>
-#include <QUndoStack>
 #include <QString>
+#include <QUndoStack>
 #include <functional>
 #include <memory>
 

@@ -15,9 +15,9 @@ void Camera::lookAt(const Vector& eye, const Vector& center, const Vector& up) {
   right_ = up.cross(forward_).normalized();
   up_ = forward_.cross(right_).normalized();
   const float columns[16] = {
-      right_.x(), up_.x(), forward_.x(), 0,  //
-      right_.y(), up_.y(), forward_.y(), 0,  //
-      right_.z(), up_.z(), forward_.z(), 0,  //
+      right_.x(),       up_.x(),       forward_.x(),       0,  //
+      right_.y(),       up_.y(),       forward_.y(),       0,  //
+      right_.z(),       up_.z(),       forward_.z(),       0,  //
       -eye.dot(right_), -eye.dot(up_), -eye.dot(forward_), 1,
   };
   view_ = Matrix(columns);
@@ -42,10 +42,22 @@ void Camera::frustum(float l, float r, float b, float t, float n, float f) {
   near_ = n;
   far_ = f;
   const float columns[16] = {
-      2 * n / (r - l),   0, 0, 0,  //
-      0, 2 * n / (t - b),    0, 0,  //
-      (r + l) / (r - l), (t + b) / (t - b), -(f + n) / (f - n), -1,  //
-      0, 0, -2 * f * n / (f - n), 0,
+      2 * n / (r - l),
+      0,
+      0,
+      0,  //
+      0,
+      2 * n / (t - b),
+      0,
+      0,  //
+      (r + l) / (r - l),
+      (t + b) / (t - b),
+      -(f + n) / (f - n),
+      -1,  //
+      0,
+      0,
+      -2 * f * n / (f - n),
+      0,
   };
   projection_ = Matrix(columns);
 }
@@ -55,10 +67,22 @@ void Camera::ortho(float l, float r, float b, float t, float n, float f) {
   ZELVO_ASSERT(r != l && t != b && f != n, "degenerate box");
 #endif
   const float columns[16] = {
-      2 / (r - l), 0, 0, 0,  //
-      0, 2 / (t - b), 0, 0,  //
-      0, 0, 2 / (n - f), 0,  //
-      (l + r) / (l - r), (b + t) / (b - t), (n + f) / (n - f), 1,
+      2 / (r - l),
+      0,
+      0,
+      0,  //
+      0,
+      2 / (t - b),
+      0,
+      0,  //
+      0,
+      0,
+      2 / (n - f),
+      0,  //
+      (l + r) / (l - r),
+      (b + t) / (b - t),
+      (n + f) / (n - f),
+      1,
   };
   projection_ = Matrix(columns);
 }

@@ -8,7 +8,7 @@ namespace zelvo {
 namespace {
 // Per thread: each GL thread has its own context, current there, with its own target.
 thread_local GLuint hostFramebuffer = 0;
-}
+}  // namespace
 
 FrameBuffer::FrameBuffer() { glGenFramebuffers(1, &name_); }
 

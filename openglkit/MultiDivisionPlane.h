@@ -43,8 +43,8 @@ class MultiDivisionPlane : public RenderObject {
   void setViewSize(float width, float height);
   void setKeepAspectRatio(bool keep);
 
-  void updateVideoTexture(int plane, int width, int height, int lineSize, const uint8_t* y, float xScale,
-                          float yScale, const uint8_t* u, const uint8_t* v);
+  void updateVideoTexture(int plane, int width, int height, int lineSize, const uint8_t* y, float xScale, float yScale,
+                          const uint8_t* u, const uint8_t* v);
   // The fill is applied on the GL thread at the next update (or snapshot), unless a
   // picture comes first: the clear is CPU state only, as a state change must be.
   void clearPlane(int plane, int red, int green, int blue);

@@ -3,7 +3,8 @@
 // edge of the plane's frame and sizes it from its content:
 //   x  0: at the left edge; > 0: that far right of the left edge; < 0: right edge |x| left of the frame's right edge
 //   y  0: at the top edge; > 0: that far below the top; < 0: measured by the bottom rule of getBottom
-//   width / height  0: the content's natural size; > 0: that size; < 0: the frame's size less |x| (or y), plus the value
+//   width / height  0: the content's natural size; > 0: that size; < 0: the frame's size less |x| (or y), plus the
+//   value
 // Rectangles are in canvas coordinates (origin bottom left).
 
 #include "openglkit/OsdRect.h"

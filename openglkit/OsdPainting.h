@@ -15,8 +15,6 @@ inline QRectF deviceRect(const OsdRect& rect, double canvasHeight) {
   return QRectF(rect.x, canvasHeight - rect.y - rect.height, rect.width, rect.height);
 }
 
-inline QColor toQColor(const Rgba& color) {
-  return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
-}
+inline QColor toQColor(const Rgba& color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
 
 }  // namespace zelvo

@@ -19,8 +19,8 @@ std::array<int, 3> boxWidths(double sigma) {
   int lower = static_cast<int>(std::floor(ideal));
   if (lower % 2 == 0) --lower;
   const int upper = lower + 2;
-  const double m = (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
-                   (-4.0 * lower - 4.0);
+  const double m =
+      (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) / (-4.0 * lower - 4.0);
   const int lowerCount = static_cast<int>(std::lround(m));
   std::array<int, 3> widths{};
   for (int i = 0; i < passes; ++i) widths[i] = i < lowerCount ? lower : upper;

@@ -13,8 +13,7 @@
 
 namespace zelvo {
 
-OsdTextBox::OsdTextBox(const OsdRect& position, const OsdTextAttributes& textAttributes,
-                       const std::string& defaultText)
+OsdTextBox::OsdTextBox(const OsdRect& position, const OsdTextAttributes& textAttributes, const std::string& defaultText)
     : OsdElement(position), defaultText_(defaultText), attrs_(textAttributes) {
   setText(defaultText);
 }

@@ -71,9 +71,7 @@ GLint Program::findLocation(const char* name, LocationCache& cache, Lookup looku
   return result;
 }
 
-GLint Program::uniformLocation(const char* name) {
-  return findLocation(name, uniformLocations_, glGetUniformLocation);
-}
+GLint Program::uniformLocation(const char* name) { return findLocation(name, uniformLocations_, glGetUniformLocation); }
 
 GLint Program::attributeLocation(const char* name) {
   return findLocation(name, attributeLocations_, glGetAttribLocation);
@@ -87,9 +85,7 @@ void Program::setUniform2i(const char* name, GLint a, GLint b) { glUniform2i(uni
 
 void Program::setUniform2f(const char* name, GLfloat a, GLfloat b) { glUniform2f(uniformLocation(name), a, b); }
 
-void Program::setUniform3i(const char* name, GLint a, GLint b, GLint c) {
-  glUniform3i(uniformLocation(name), a, b, c);
-}
+void Program::setUniform3i(const char* name, GLint a, GLint b, GLint c) { glUniform3i(uniformLocation(name), a, b, c); }
 
 void Program::setUniform3f(const char* name, GLfloat a, GLfloat b, GLfloat c) {
   glUniform3f(uniformLocation(name), a, b, c);
@@ -117,8 +113,8 @@ void Program::enableVertexAttribArray(const char* name, bool enable) {
 
 void Program::vertexAttribPointer(const char* name, GLint components, GLenum type, bool normalized, GLsizei stride,
                                   GLintptr pointer) {
-  glVertexAttribPointer(static_cast<GLuint>(attributeLocation(name)), components, type,
-                        normalized ? GL_TRUE : GL_FALSE, stride, reinterpret_cast<const void*>(pointer));
+  glVertexAttribPointer(static_cast<GLuint>(attributeLocation(name)), components, type, normalized ? GL_TRUE : GL_FALSE,
+                        stride, reinterpret_cast<const void*>(pointer));
 }
 
 }  // namespace zelvo

@@ -18,8 +18,7 @@ int checkedPlaneCount(int planes) {
 
 }  // namespace
 
-Screen::Screen(int planes, ScreenDelegate* owner)
-    : owner_(owner), video_(checkedPlaneCount(planes)), osd_(planes) {}
+Screen::Screen(int planes, ScreenDelegate* owner) : owner_(owner), video_(checkedPlaneCount(planes)), osd_(planes) {}
 
 // Members go in reverse order: frame buffer, render target, overlay, video.
 Screen::~Screen() = default;
@@ -103,8 +102,8 @@ void Screen::setSelectionGradient(const Gradient& gradient) {
   notify();
 }
 
-void Screen::setVideoFrame(int plane, int width, int height, int lineSize, const uint8_t* y, float xScale,
-                           float yScale, const uint8_t* u, const uint8_t* v) {
+void Screen::setVideoFrame(int plane, int width, int height, int lineSize, const uint8_t* y, float xScale, float yScale,
+                           const uint8_t* u, const uint8_t* v) {
   video_.updateVideoTexture(plane, width, height, lineSize, y, xScale, yScale, u, v);
   notify();
 }

@@ -24,8 +24,8 @@
 #include "openglkit/MultiDivisionPlane.h"
 #include "openglkit/OpenGL.h"
 #include "openglkit/RenderObject.h"
-#include "openglkit/RgbaImage.h"
 #include "openglkit/Rgba.h"
+#include "openglkit/RgbaImage.h"
 #include "openglkit/ScreenDelegate.h"
 #include "openglkit/Texture.h"
 

@@ -21,8 +21,7 @@ void Texture::setImage(GLenum format, int width, int height, GLenum type, const 
   setImage(static_cast<GLint>(format), format, width, height, type, pixels);
 }
 
-void Texture::setImage(GLint internalFormat, GLenum format, int width, int height, GLenum type,
-                       const void* pixels) {
+void Texture::setImage(GLint internalFormat, GLenum format, int width, int height, GLenum type, const void* pixels) {
   width_ = width;
   height_ = height;
   internalFormat_ = 0;

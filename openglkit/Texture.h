@@ -24,8 +24,7 @@ class Texture : public OpenGLESObject {
   // Acts on the texture bound to GL_TEXTURE_2D on the active unit. pixels may be null.
   void setImage(GLenum format, int width, int height, GLenum type, const void* pixels);
   void setImage(GLint internalFormat, GLenum format, int width, int height, GLenum type, const void* pixels);
-  void updateImage(GLenum format, int xoffset, int yoffset, int width, int height, GLenum type,
-                   const void* pixels);
+  void updateImage(GLenum format, int xoffset, int yoffset, int width, int height, GLenum type, const void* pixels);
   // The whole image replaced by pixels (not null). While size and formats stay those of
   // the last call, the storage is written in place (glTexSubImage2D): a new image of the
   // same size needs no new allocation. Anything else allocates as setImage does.

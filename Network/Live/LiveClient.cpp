@@ -38,23 +38,34 @@ constexpr int64_t AlarmCommandTitleBytes = 32;
 
 const char* propertyByCameraInfoType(int type) {
   switch (type) {
-    case CameraInfoTypeTitle: return "title";
-    case CameraInfoTypeStatus: return "status";
-    case CameraInfoTypeCovertLevel: return "covertLevel";
-    case CameraInfoTypePtzAvailability: return "ptzAvailability";
-    case CameraInfoTypeAudioAvailability: return "audioAvailability";
-    case CameraInfoTypeColor: return "color";
-    default: return nullptr;
+    case CameraInfoTypeTitle:
+      return "title";
+    case CameraInfoTypeStatus:
+      return "status";
+    case CameraInfoTypeCovertLevel:
+      return "covertLevel";
+    case CameraInfoTypePtzAvailability:
+      return "ptzAvailability";
+    case CameraInfoTypeAudioAvailability:
+      return "audioAvailability";
+    case CameraInfoTypeColor:
+      return "color";
+    default:
+      return nullptr;
   }
 }
 
 CameraInfoValue valueFromPacket(Packet& packet, int type) {
   switch (type) {
-    case CameraInfoTypeTitle: return packet.popStringFixedSize(CameraInfo::TitleFieldSize);
-    case CameraInfoTypeStatus: return enumeratedByte(packet.popUint8(), CameraStatusVideoLoss);
-    case CameraInfoTypeCovertLevel: return enumeratedByte(packet.popUint8(), CameraCovertLevelHidden);
+    case CameraInfoTypeTitle:
+      return packet.popStringFixedSize(CameraInfo::TitleFieldSize);
+    case CameraInfoTypeStatus:
+      return enumeratedByte(packet.popUint8(), CameraStatusVideoLoss);
+    case CameraInfoTypeCovertLevel:
+      return enumeratedByte(packet.popUint8(), CameraCovertLevelHidden);
     case CameraInfoTypePtzAvailability:
-    case CameraInfoTypeAudioAvailability: return packet.popBool();
+    case CameraInfoTypeAudioAvailability:
+      return packet.popBool();
     default: {
       ZELVO_ASSERT(type == CameraInfoTypeColor);
       if (packet.remaining() < 4) throw ReadError("camera colour shorter than 4 bytes");
@@ -183,8 +194,8 @@ void LiveClient::checkSilence(uint64_t connection) {
   const auto allowed = std::chrono::duration_cast<std::chrono::seconds>(*silenceWatch_.limit()).count();
   zelvoLog("Nothing from the recorder for %lld s (its keep-alives allow %lld s): disconnecting",
            static_cast<long long>(silent), static_cast<long long>(allowed));
-  disconnectedByError({NetworkClientErrorReceiveTimedOut, "Timed out: nothing received from the recorder for " +
-                                                              std::to_string(silent) + " s"});
+  disconnectedByError({NetworkClientErrorReceiveTimedOut,
+                       "Timed out: nothing received from the recorder for " + std::to_string(silent) + " s"});
 }
 
 bool LiveClient::cleanup() {
@@ -198,7 +209,8 @@ void LiveClient::loginSucceed() {
   scheduleSilenceCheck();
   int videoInCount = 0;
   if (auto info = peerInfo())
-    if (auto system = info->syncOption<SystemInfoSyncOption>(SyncOptionTypeSystemInfo)) videoInCount = system->videoInCount();
+    if (auto system = info->syncOption<SystemInfoSyncOption>(SyncOptionTypeSystemInfo))
+      videoInCount = system->videoInCount();
   auto labels = std::make_shared<const std::vector<std::vector<std::string>>>(
       static_cast<size_t>(videoInCount), std::vector<std::string>(PresetsPerCamera));
   auto masks = std::make_shared<const std::map<int, BitMask32>>();
@@ -214,15 +226,33 @@ void LiveClient::analyzePacket(const std::shared_ptr<Packet>& packet) {
   if (end < packet->limit()) packet->resetWithLimit(end);
   packet->seekToPayload();
   switch (packet->messageType()) {
-    case MessageTypeLiveMediaFrame: handleMediaFrameMessage(packet); break;
-    case MessageTypeCameraInfo: handleCameraInfoMessage(*packet); break;
-    case MessageTypePTZ: handlePTZCommandMessage(*packet); break;
-    case MessageTypeEventInfo: handleEventInfoMessage(*packet); break;
-    case MessageTypeAlarmCommand: handleAlarmCommandMessage(*packet); break;
-    case MessageTypeHTTPStreamingReady: handleHTTPStreamingReadyMessage(*packet); break;
-    case MessageTypeHTTPStreamingFailed: handleHTTPStreamingFailMessage(*packet); break;
-    case MessageTypeLiveError: handleLiveErrorMessage(*packet); break;
-    default: NetworkClient::analyzePacket(packet); break;
+    case MessageTypeLiveMediaFrame:
+      handleMediaFrameMessage(packet);
+      break;
+    case MessageTypeCameraInfo:
+      handleCameraInfoMessage(*packet);
+      break;
+    case MessageTypePTZ:
+      handlePTZCommandMessage(*packet);
+      break;
+    case MessageTypeEventInfo:
+      handleEventInfoMessage(*packet);
+      break;
+    case MessageTypeAlarmCommand:
+      handleAlarmCommandMessage(*packet);
+      break;
+    case MessageTypeHTTPStreamingReady:
+      handleHTTPStreamingReadyMessage(*packet);
+      break;
+    case MessageTypeHTTPStreamingFailed:
+      handleHTTPStreamingFailMessage(*packet);
+      break;
+    case MessageTypeLiveError:
+      handleLiveErrorMessage(*packet);
+      break;
+    default:
+      NetworkClient::analyzePacket(packet);
+      break;
   }
 }
 
@@ -334,8 +364,12 @@ void LiveClient::handleEventInfoMessage(Packet& packet) {
   switch (type) {
     case EventInfoTypeMotion:
     case EventInfoTypeSensor:
-    case EventInfoTypeTextIn: handleEventInfo(EventInfo(packet, type)); break;
-    case EventInfoTypeSystem: handleSystemEventInfo(SystemEventInfo(packet)); break;
+    case EventInfoTypeTextIn:
+      handleEventInfo(EventInfo(packet, type));
+      break;
+    case EventInfoTypeSystem:
+      handleSystemEventInfo(SystemEventInfo(packet));
+      break;
     case EventInfoTypeAll: {
       // Four sections, each behind its type byte. The whole message is checked
       // before any of it is used: a broken one yields no notification at all.
@@ -368,7 +402,9 @@ void LiveClient::handleEventInfoMessage(Packet& packet) {
       handleSystemEventInfo(system);
       break;
     }
-    default: zelvoLog("Unknown event info type: %d", type); break;
+    default:
+      zelvoLog("Unknown event info type: %d", type);
+      break;
   }
 }
 
@@ -380,8 +416,7 @@ void LiveClient::handleEventInfo(const EventInfo& info) {
     eventMasks_ = std::move(masks);
   }
   if (auto* d = liveDelegate()) d->eventReceived(info, info.type());
-  postNotificationName(LiveEventReceivedNotification,
-                       {{LiveEventInfoKey, std::make_shared<const EventInfo>(info)}});
+  postNotificationName(LiveEventReceivedNotification, {{LiveEventInfoKey, std::make_shared<const EventInfo>(info)}});
 }
 
 void LiveClient::handleSystemEventInfo(const SystemEventInfo& info) {
@@ -494,7 +529,9 @@ void LiveClient::send(std::shared_ptr<Packet> packet) {
   sendPacket(std::move(packet));
 }
 
-void LiveClient::sendVideoChannelMask(BitMask32 mask) { sendVideoChannelMask(mask, needToRequestMobileStreaming(), false); }
+void LiveClient::sendVideoChannelMask(BitMask32 mask) {
+  sendVideoChannelMask(mask, needToRequestMobileStreaming(), false);
+}
 
 void LiveClient::sendVideoChannelMask(BitMask32 mask, bool mobile, bool keyOnly) {
   receiveMedia_.store(!mask.isEmpty());
@@ -525,7 +562,9 @@ void LiveClient::sendAudioChannelMask(BitMask32 mask, bool mobile) {
 
 void LiveClient::clearAudioChannelMask() { sendAudioChannelMask(BitMask32(), needToRequestMobileStreaming()); }
 
-void LiveClient::sendPTZCommand(int command, int64_t channel, int argument) { sendPTZCommand(command, channel, argument, 0); }
+void LiveClient::sendPTZCommand(int command, int64_t channel, int argument) {
+  sendPTZCommand(command, channel, argument, 0);
+}
 
 void LiveClient::sendPTZCommand(int command, int64_t channel, int64_t argument1, int64_t argument2) {
   auto packet = Packet::createWithMessageType(MessageTypePTZ);

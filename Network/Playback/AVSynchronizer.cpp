@@ -60,8 +60,7 @@ double AVSynchronizer::interSyncVideoDelay(double now, uint64_t timeStamp, uint3
   return interSyncLocked(now, timeStamp, scale, speed);
 }
 
-double AVSynchronizer::intraSyncVideoDelay(double now, uint64_t timeStamp, uint32_t scale, int speed,
-                                           int direction) {
+double AVSynchronizer::intraSyncVideoDelay(double now, uint64_t timeStamp, uint32_t scale, int speed, int direction) {
   ZELVO_PRECONDITION(speed > 0);
   if (scale == 0) return 0.0;
   std::lock_guard lock(clockMutex_);
@@ -71,8 +70,7 @@ double AVSynchronizer::intraSyncVideoDelay(double now, uint64_t timeStamp, uint3
 double AVSynchronizer::interSyncLocked(double now, uint64_t timeStamp, uint32_t scale, int speed) {
   ZELVO_ASSERT(speed == Speedx1);
   videoRefTime_.reset(ReferenceTime::Base);
-  const uint64_t expected =
-      audioRefTime_.baseTimeStamp() + elapsedStamps(now, audioRefTime_.baseTime(), scale);
+  const uint64_t expected = audioRefTime_.baseTimeStamp() + elapsedStamps(now, audioRefTime_.baseTime(), scale);
   const double delay = static_cast<double>(timeStampDiff(timeStamp, expected)) / scale;
   if (delay < -videoSyncThreshold()) resetLocked(VideoClock | AudioClock);
   return delay;
@@ -113,15 +111,13 @@ void AVSynchronizer::updateVideoSync(double now, uint64_t timeStamp, uint32_t sc
   updateVideoLocked(now, timeStamp, resetBaseTime, renewSyncInterval);
 }
 
-void AVSynchronizer::updateAudioSync(double now, uint64_t timeStamp, uint32_t scale, bool,
-                                     double renewSyncInterval) {
+void AVSynchronizer::updateAudioSync(double now, uint64_t timeStamp, uint32_t scale, bool, double renewSyncInterval) {
   if (scale == 0) return;
   std::lock_guard lock(clockMutex_);
   updateAudioLocked(now, timeStamp, scale, renewSyncInterval);
 }
 
-void AVSynchronizer::updateVideoLocked(double now, uint64_t timeStamp, bool resetBaseTime,
-                                       double renewSyncInterval) {
+void AVSynchronizer::updateVideoLocked(double now, uint64_t timeStamp, bool resetBaseTime, double renewSyncInterval) {
   videoRefTime_.update(ReferenceTime::Last, now, timeStamp);
   if (videoRefTime_.isReset(ReferenceTime::Base)) return;
   if (resetBaseTime || now - videoRefTime_.baseTime() > renewSyncInterval)
@@ -130,8 +126,7 @@ void AVSynchronizer::updateVideoLocked(double now, uint64_t timeStamp, bool rese
 
 void AVSynchronizer::updateAudioLocked(double now, uint64_t timeStamp, uint32_t scale, double renewSyncInterval) {
   const uint64_t last = audioRefTime_.lastTimeStamp();
-  if (last != 0 && last < timeStamp && static_cast<double>(timeStamp - last) > scale * 0.5)
-    resetLocked(AudioClock);
+  if (last != 0 && last<timeStamp&& static_cast<double>(timeStamp - last)> scale * 0.5) resetLocked(AudioClock);
   audioRefTime_.update(ReferenceTime::Last, now, timeStamp);
   if (audioRefTime_.isReset(ReferenceTime::Base)) {
     audioRefTime_.update(ReferenceTime::Base, now, timeStamp);

@@ -2,6 +2,8 @@
 
 namespace zelvo {
 
-bool AllRespondRequestQueue::shouldNotifyResponse() const { return queueShouldIgnore().empty() && requestedCount() >= 1; }
+bool AllRespondRequestQueue::shouldNotifyResponse() const {
+  return queueShouldIgnore().empty() && requestedCount() >= 1;
+}
 
 }  // namespace zelvo

@@ -2,6 +2,8 @@
 
 namespace zelvo {
 
-bool LastAndOnlyResponseRespondRequestQueue::shouldNotifyResponse() const { return queueShouldIgnore().empty() && requestedCount() <= 1; }
+bool LastAndOnlyResponseRespondRequestQueue::shouldNotifyResponse() const {
+  return queueShouldIgnore().empty() && requestedCount() <= 1;
+}
 
 }  // namespace zelvo

@@ -2,6 +2,8 @@
 
 namespace zelvo {
 
-bool LastRespondRequestQueue::shouldNotifyResponse() const { return queueShouldIgnore().empty() && requestedCount() == 1; }
+bool LastRespondRequestQueue::shouldNotifyResponse() const {
+  return queueShouldIgnore().empty() && requestedCount() == 1;
+}
 
 }  // namespace zelvo

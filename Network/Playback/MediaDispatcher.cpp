@@ -81,9 +81,7 @@ void MediaDispatcher::sleepToSync(const MediaFrame& frame, int speed, int direct
   if (delay > 0.0 && dispatching_.load()) avSyncher_->waitForInterval(delay);
 }
 
-void MediaDispatcher::updateSync(const MediaFrame& frame) {
-  avSyncher_->updateSync(frame, false, RenewSyncInterval);
-}
+void MediaDispatcher::updateSync(const MediaFrame& frame) { avSyncher_->updateSync(frame, false, RenewSyncInterval); }
 
 void MediaDispatcher::setLastPoppedMediaInfo(const MediaFrame& frame, const MediaPosition& position) {
   LastPoppedMediaInfo info;
@@ -108,8 +106,9 @@ bool MediaDispatcher::hasPoppedMedia() const {
 
 void MediaDispatcher::fireMediaFrameReceivedNotification(const std::shared_ptr<const MediaFrame>& frame,
                                                          const MediaPosition& position, bool visible) {
-  poster_(PlaybackMediaFrameReceivedNotification,
-          UserInfo{{PlaybackMediaFrameKey, frame}, {PlaybackMediaPositionKey, position}, {PlaybackVisibleKey, visible}});
+  poster_(
+      PlaybackMediaFrameReceivedNotification,
+      UserInfo{{PlaybackMediaFrameKey, frame}, {PlaybackMediaPositionKey, position}, {PlaybackVisibleKey, visible}});
 }
 
 void MediaDispatcher::firePlaybackPausedWithReasonNotification(int reason,

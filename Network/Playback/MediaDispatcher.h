@@ -19,8 +19,8 @@
 #include "Network/Playback/LastPoppedMediaInfo.h"
 #include "Network/Playback/MediaPosition.h"
 #include "Network/Playback/PacingClock.h"
-#include "Network/Playback/PlaybackNotifications.h"
 #include "Network/Playback/PlayRequest.h"
+#include "Network/Playback/PlaybackNotifications.h"
 
 namespace zelvo {
 
@@ -51,8 +51,8 @@ class MediaDispatcher {
 
   // Blocks while five frames are in flight, then queues the frame. Returns at once
   // without queueing once the dispatcher is shutting down.
-  void requestDispatch(std::shared_ptr<const MediaFrame> frame, const MediaPosition& position, bool visible,
-                       int speed, int direction);
+  void requestDispatch(std::shared_ptr<const MediaFrame> frame, const MediaPosition& position, bool visible, int speed,
+                       int direction);
   void start();
   // Any thread: frames are no longer posted and a pacing wait ends at once.
   void wakeupToStop();
@@ -77,13 +77,13 @@ class MediaDispatcher {
   const std::string& label() const { return dispatchQueue_->label(); }
 
  private:
-  void dispatch(const std::shared_ptr<const MediaFrame>& frame, const MediaPosition& position, bool visible,
-                int speed, int direction);
+  void dispatch(const std::shared_ptr<const MediaFrame>& frame, const MediaPosition& position, bool visible, int speed,
+                int direction);
   void sleepToSync(const MediaFrame& frame, int speed, int direction);
   void updateSync(const MediaFrame& frame);
   void setLastPoppedMediaInfo(const MediaFrame& frame, const MediaPosition& position);
-  void fireMediaFrameReceivedNotification(const std::shared_ptr<const MediaFrame>& frame,
-                                          const MediaPosition& position, bool visible);
+  void fireMediaFrameReceivedNotification(const std::shared_ptr<const MediaFrame>& frame, const MediaPosition& position,
+                                          bool visible);
   void firePlaybackPausedWithReasonNotification(int reason, const std::shared_ptr<const PlayRequest>& request);
 
   MediaDispatcherContext& context_;

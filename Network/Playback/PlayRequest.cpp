@@ -64,8 +64,7 @@ std::shared_ptr<PlayRequest> PlayRequest::playRequestJumpToEvent(const EventList
   return request;
 }
 
-std::shared_ptr<PlayRequest> PlayRequest::playRequestJumpToPosition(const MediaPosition& position,
-                                                                    uint64_t ofMediaID) {
+std::shared_ptr<PlayRequest> PlayRequest::playRequestJumpToPosition(const MediaPosition& position, uint64_t ofMediaID) {
   auto request = std::make_shared<PlayRequest>(TypeJumpToPosition);
   request->mediaPosition_ = position;
   request->mediaID_ = ofMediaID;
@@ -111,13 +110,20 @@ int PlayRequest::speed() const {
 
 const char* PlayRequest::typeName(int type) {
   switch (type) {
-    case TypePlay: return "Play";
-    case TypeStep: return "Step";
-    case TypeJumpToTime: return "JumpToTime";
-    case TypeJumpToEvent: return "JumpToEvent";
-    case TypeJumpToPosition: return "JumpToPosition";
-    case TypeJumpToNearPosition: return "JumpToNearPosition";
-    case TypeUpdateChannelMask: return "UpdateChannelMask";
+    case TypePlay:
+      return "Play";
+    case TypeStep:
+      return "Step";
+    case TypeJumpToTime:
+      return "JumpToTime";
+    case TypeJumpToEvent:
+      return "JumpToEvent";
+    case TypeJumpToPosition:
+      return "JumpToPosition";
+    case TypeJumpToNearPosition:
+      return "JumpToNearPosition";
+    case TypeUpdateChannelMask:
+      return "UpdateChannelMask";
   }
   ZELVO_ASSERT(NO, "play request type %d", type);
   return "";

@@ -74,9 +74,8 @@ void PlaybackClient::play(std::shared_ptr<PlayRequest> request) {
 
 void PlaybackClient::updateChannelMask(const BitMask32& mask, bool withAudio) {
   mediaDispatcher_->wakeupToStop();
-  playbackQueue_->async([this, mask, withAudio] {
-    runMachine([&] { stateMachine_->requestUpdateChannelMask(mask, withAudio); });
-  });
+  playbackQueue_->async(
+      [this, mask, withAudio] { runMachine([&] { stateMachine_->requestUpdateChannelMask(mask, withAudio); }); });
 }
 
 void PlaybackClient::pause() {
@@ -311,8 +310,7 @@ void PlaybackClient::requestPlay(const std::shared_ptr<PlayRequest>& request) {
       break;
     case PlayRequest::TypeJumpToNearPosition:
       requestJumpToNearPosition(position, request->dateTime().value_or(DateTime()),
-                                request->direction() == PlayRequest::DirectionForward ? 2 : 1,
-                                request->channelMask());
+                                request->direction() == PlayRequest::DirectionForward ? 2 : 1, request->channelMask());
       break;
     case PlayRequest::TypeUpdateChannelMask:
       handleUpdateChannelMaskPlayRequest(request);

@@ -8,8 +8,7 @@ inline constexpr char PlaybackPlayRequestedNotification[] = "PlaybackPlayRequest
 inline constexpr char PlaybackStartedNotification[] = "PlaybackStartedNotification";
 inline constexpr char PlaybackMediaFrameReceivedNotification[] = "PlaybackMediaFrameReceivedNotification";
 inline constexpr char PlaybackPausedWithReasonNotification[] = "PlaybackPausedWithReasonNotification";
-inline constexpr char PlaybackRecordingCalendarReceivedNotification[] =
-    "PlaybackRecordingCalendarReceivedNotification";
+inline constexpr char PlaybackRecordingCalendarReceivedNotification[] = "PlaybackRecordingCalendarReceivedNotification";
 inline constexpr char PlaybackRecordingTimeSliceListReceivedNotification[] =
     "PlaybackRecordingTimeSliceListReceivedNotification";
 inline constexpr char PlaybackRecordingSectionListReceivedNotification[] =

@@ -20,8 +20,8 @@ class PlaybackStateContext {
   // Drops every frame not yet shown and returns once the dispatcher is idle.
   virtual void needToBeSureAllMediaDispatched() = 0;
   virtual void firePlaybackStarted(const std::shared_ptr<PlayRequest>& request,
-                                   const std::shared_ptr<const MediaFrame>& withFrame,
-                                   const MediaPosition& atPosition, bool visible) = 0;
+                                   const std::shared_ptr<const MediaFrame>& withFrame, const MediaPosition& atPosition,
+                                   bool visible) = 0;
   virtual void firePlaybackStopped(int reason, bool withAllMediaDispatchedNotification) = 0;
   // Unknown keys are a programming error.
   virtual void transitTo(const std::string& key) = 0;

@@ -15,9 +15,7 @@ const std::any& RequestQueue::anonymousRequest() {
   return anonymous;
 }
 
-bool RequestQueue::isAnonymousRequest(const std::any& request) {
-  return request.type() == typeid(AnonymousRequest);
-}
+bool RequestQueue::isAnonymousRequest(const std::any& request) { return request.type() == typeid(AnonymousRequest); }
 
 void RequestQueue::requested(std::any request) {
   queueRequested_.push_back(request.has_value() ? std::move(request) : std::any(anonymousRequest()));

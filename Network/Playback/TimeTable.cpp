@@ -33,8 +33,7 @@ std::vector<uint32_t> TimeTable::sectionsByInterval(const Interval& interval) co
   return {sections.begin(), sections.end()};
 }
 
-std::optional<std::vector<uint32_t>> TimeTable::sectionsByInterval(const Interval& interval,
-                                                                   uint32_t ofChannel) const {
+std::optional<std::vector<uint32_t>> TimeTable::sectionsByInterval(const Interval& interval, uint32_t ofChannel) const {
   if (ofChannel >= static_cast<uint32_t>(BitMask32::BitCount)) return std::nullopt;
   const TimeTrack* track = timeTrackForChannel(static_cast<int>(ofChannel));
   if (!track) return std::nullopt;

@@ -43,7 +43,8 @@ std::optional<DateTime> TimeTrack::nearestDateTime(const DateTime& t, const Inte
 
 std::string TimeTrack::description() const {
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& [section, timeline] : timelines_) entries.emplace_back(std::to_string(section), timeline.description());
+  for (const auto& [section, timeline] : timelines_)
+    entries.emplace_back(std::to_string(section), timeline.description());
   return "merged : " + mergedTimeline_.description() + ", " + describeDictionary(entries);
 }
 

@@ -8,8 +8,7 @@ namespace zelvo {
 
 int32_t checkedWireCount(const ByteBuffer& buffer, int64_t countOffset, int64_t headerSize, int64_t elementSize,
                          const char* what) {
-  if (buffer.remaining() < headerSize)
-    throw ReadError(std::string(what) + ": header runs past the end of the message");
+  if (buffer.remaining() < headerSize) throw ReadError(std::string(what) + ": header runs past the end of the message");
   int32_t count = buffer.popInt32At(buffer.position() + countOffset);
   if (count <= 0) return 0;
   int64_t available = buffer.remaining() - headerSize;

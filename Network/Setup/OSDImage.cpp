@@ -15,8 +15,8 @@ std::shared_ptr<const OSDImage> OSDImage::create(Packet& packet) {
   std::string mime = packet.popString().value_or(std::string());
   int32_t length = packet.popInt32();
   if (length < 0 || length > packet.remaining())
-    throw ReadError("OSD picture of " + std::to_string(length) + " bytes with " +
-                    std::to_string(packet.remaining()) + " bytes left in its message");
+    throw ReadError("OSD picture of " + std::to_string(length) + " bytes with " + std::to_string(packet.remaining()) +
+                    " bytes left in its message");
   const uint8_t* png = packet.popBytes(length);
   try {
     QByteArray copy(reinterpret_cast<const char*>(png), length);

@@ -30,10 +30,18 @@ void SetupClient::analyzePacket(const std::shared_ptr<Packet>& packet) {
   if (end < packet->limit()) packet->resetWithLimit(end);
   packet->seekToPayload();
   switch (packet->messageType()) {
-    case MessageTypeOSDSize: handleOSDSizeMessage(*packet); break;
-    case MessageTypeOSDImage: handleOSDImageMessage(*packet); break;
-    case MessageTypeSetupBusy: handleSetupBusyMessage(*packet); break;
-    default: NetworkClient::analyzePacket(packet); break;
+    case MessageTypeOSDSize:
+      handleOSDSizeMessage(*packet);
+      break;
+    case MessageTypeOSDImage:
+      handleOSDImageMessage(*packet);
+      break;
+    case MessageTypeSetupBusy:
+      handleSetupBusyMessage(*packet);
+      break;
+    default:
+      NetworkClient::analyzePacket(packet);
+      break;
   }
 }
 

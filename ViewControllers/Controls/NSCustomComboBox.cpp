@@ -6,8 +6,7 @@
 
 namespace zelvo {
 
-NSCustomComboBox::NSCustomComboBox(QWidget* parent)
-    : QComboBox(parent) {
+NSCustomComboBox::NSCustomComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   validator_ = new Utf16LengthValidator(lineEdit());

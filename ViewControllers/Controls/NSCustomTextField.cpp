@@ -4,8 +4,7 @@
 
 namespace zelvo {
 
-NSCustomTextField::NSCustomTextField(QWidget* parent)
-    : QLineEdit(parent), validator_(new Utf16LengthValidator(this)) {}
+NSCustomTextField::NSCustomTextField(QWidget* parent) : QLineEdit(parent), validator_(new Utf16LengthValidator(this)) {}
 
 qint64 NSCustomTextField::maxStringCount() const { return validator_->limit(); }
 

@@ -5,8 +5,8 @@
 
 #include "Foundation/Assert.h"
 #include "ViewControllers/Controls/NSNumbericTextField.h"
-#include "ViewControllers/Dialogs/PreferenceFile.h"
 #include "ViewControllers/Controls/Stepper.h"
+#include "ViewControllers/Dialogs/PreferenceFile.h"
 
 namespace zelvo {
 

@@ -7,9 +7,9 @@
 #include <QLocale>
 #include <cmath>
 
-#include "ViewControllers/Dialogs/GeneralView.h"
 #include "ViewControllers/Controls/NSNumbericTextField.h"
 #include "ViewControllers/Controls/Stepper.h"
+#include "ViewControllers/Dialogs/GeneralView.h"
 #include "ui_PreferenceController.h"
 
 namespace zelvo {

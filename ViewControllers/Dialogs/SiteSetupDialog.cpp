@@ -3,8 +3,8 @@
 #include <QMessageBox>
 
 #include "Foundation/Assert.h"
-#include "ViewControllers/Dialogs/DialogSheet.h"
 #include "ViewControllers/Controls/NSNumbericTextField.h"
+#include "ViewControllers/Dialogs/DialogSheet.h"
 #include "ui_SiteSetupDialog.h"
 
 namespace zelvo {

@@ -102,11 +102,15 @@ void MainWindowPanes::resizeSplitView(QAbstractButton* segment) {
   const QVariant number = segment ? segment->property("segment") : QVariant();
   const int selected = number.isValid() ? number.toInt() : -1;
   if (selected == 0) {
-    if (isSelected(segment)) expandSplitSiteTree();
-    else collapseSplitSiteTree();
+    if (isSelected(segment))
+      expandSplitSiteTree();
+    else
+      collapseSplitSiteTree();
   } else if (selected == 1) {
-    if (isSelected(segment)) expandSplitSitePanel();
-    else collapseSplitSitePanel();
+    if (isSelected(segment))
+      expandSplitSitePanel();
+    else
+      collapseSplitSitePanel();
   } else {
     zelvoLog("Invalid Toggle Button");
   }

@@ -9,22 +9,32 @@ namespace {
 
 std::optional<int> specialKey(int key, Qt::KeyboardModifiers modifiers) {
   switch (key) {
-    case Qt::Key_Up: return KeyInputKeyUpArrow;
-    case Qt::Key_Down: return KeyInputKeyDownArrow;
-    case Qt::Key_Left: return KeyInputKeyLeftArrow;
-    case Qt::Key_Right: return KeyInputKeyRightArrow;
-    case Qt::Key_Delete: return KeyInputKeyForwardDelete;
-    case Qt::Key_Home: return KeyInputKeyHome;
-    case Qt::Key_End: return KeyInputKeyEnd;
-    default: break;
+    case Qt::Key_Up:
+      return KeyInputKeyUpArrow;
+    case Qt::Key_Down:
+      return KeyInputKeyDownArrow;
+    case Qt::Key_Left:
+      return KeyInputKeyLeftArrow;
+    case Qt::Key_Right:
+      return KeyInputKeyRightArrow;
+    case Qt::Key_Delete:
+      return KeyInputKeyForwardDelete;
+    case Qt::Key_Home:
+      return KeyInputKeyHome;
+    case Qt::Key_End:
+      return KeyInputKeyEnd;
+    default:
+      break;
   }
-  const bool modified =
-      modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const bool modified = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (modified) return std::nullopt;
   switch (key) {
-    case Qt::Key_Backspace: return KeyInputKeyDelete;
-    case Qt::Key_Return: return KeyInputKeyReturn;
-    default: return std::nullopt;
+    case Qt::Key_Backspace:
+      return KeyInputKeyDelete;
+    case Qt::Key_Return:
+      return KeyInputKeyReturn;
+    default:
+      return std::nullopt;
   }
 }
 

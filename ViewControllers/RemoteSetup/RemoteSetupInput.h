@@ -17,10 +17,10 @@ namespace zelvo::remotesetup {
 
 // One key event as the window received it.
 struct KeyEvent {
-  int key = 0;                 // Qt::Key
+  int key = 0;  // Qt::Key
   Qt::KeyboardModifiers modifiers;
-  QString text;                // what the key typed
-  bool press = true;           // false: released
+  QString text;       // what the key typed
+  bool press = true;  // false: released
   bool autoRepeat = false;
 };
 

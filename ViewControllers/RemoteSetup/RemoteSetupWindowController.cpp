@@ -36,18 +36,16 @@ RemoteSetupWindowController::RemoteSetupWindowController(QWidget* parent, std::s
   setAttribute(Qt::WA_InputMethodEnabled);
   connect(ui_->actionDelete, &QAction::triggered, this, &RemoteSetupWindowController::performDelete);
 
-  observations_.push_back(client_->addObserver(SetupOSDSizeNotification,
-                                               [this](const Notification& n) { updateScreenSize(n); }));
-  observations_.push_back(client_->addObserver(SetupOSDImageNotification,
-                                               [this](const Notification& n) { updateOSDImage(n); }));
-  observations_.push_back(client_->addObserver(NetworkDisconnectedNotification,
-                                               [this](const Notification& n) { disconnected(n); }));
+  observations_.push_back(
+      client_->addObserver(SetupOSDSizeNotification, [this](const Notification& n) { updateScreenSize(n); }));
+  observations_.push_back(
+      client_->addObserver(SetupOSDImageNotification, [this](const Notification& n) { updateOSDImage(n); }));
+  observations_.push_back(
+      client_->addObserver(NetworkDisconnectedNotification, [this](const Notification& n) { disconnected(n); }));
   hide();
 }
 
-RemoteSetupWindowController::~RemoteSetupWindowController() {
-  observations_.clear();
-}
+RemoteSetupWindowController::~RemoteSetupWindowController() { observations_.clear(); }
 
 RemoteSetupView* RemoteSetupWindowController::remoteSetupView() const { return ui_->remoteSetupView; }
 QProgressBar* RemoteSetupWindowController::connectingIndicator() const { return ui_->connectingIndicator; }
@@ -126,8 +124,8 @@ void RemoteSetupWindowController::sendKeyInputs(const std::vector<KeyInput>& inp
 }
 
 void RemoteSetupWindowController::keyPressEvent(QKeyEvent* event) {
-  sendKeyInputs(remotesetup::keyInputs(
-      {event->key(), event->modifiers(), event->text(), /*press=*/true, event->isAutoRepeat()}));
+  sendKeyInputs(
+      remotesetup::keyInputs({event->key(), event->modifiers(), event->text(), /*press=*/true, event->isAutoRepeat()}));
   event->accept();
 }
 
@@ -159,9 +157,7 @@ void RemoteSetupWindowController::sendMouse(QMouseEvent* event, int state) {
 void RemoteSetupWindowController::mousePressEvent(QMouseEvent* event) { sendMouse(event, MouseInputStateDown); }
 
 // The second press of a double click arrives as its own event: to the recorder it is a press.
-void RemoteSetupWindowController::mouseDoubleClickEvent(QMouseEvent* event) {
-  sendMouse(event, MouseInputStateDown);
-}
+void RemoteSetupWindowController::mouseDoubleClickEvent(QMouseEvent* event) { sendMouse(event, MouseInputStateDown); }
 
 void RemoteSetupWindowController::mouseReleaseEvent(QMouseEvent* event) { sendMouse(event, MouseInputStateUp); }
 

@@ -30,7 +30,6 @@ PresetItem presetItem(const QAction* action) {
   return data.size() == 2 ? PresetItem{data[0].toInt(), data[1].toString()} : PresetItem{-1, QString()};
 }
 
-
 }  // namespace
 
 ControlView::ControlView(QWidget* parent) : QWidget(parent) {

@@ -29,8 +29,8 @@ class ControlView : public QWidget, public ControlViewPort {
  public:
   // The PTZ pad's buttons by the command tag each sends (0 up ... 11 focus out).
   static constexpr std::array<const char*, 12> PTZButtonNames = {
-      "upButton",   "leftUpButton",  "leftButton",  "leftDownButton", "downButton",    "rightUpButton",
-      "rightButton", "rightDownButton", "zoomInButton", "zoomOutButton", "focusInButton", "focusOutButton"};
+      "upButton",    "leftUpButton",    "leftButton",   "leftDownButton", "downButton",    "rightUpButton",
+      "rightButton", "rightDownButton", "zoomInButton", "zoomOutButton",  "focusInButton", "focusOutButton"};
 
   explicit ControlView(QWidget* parent = nullptr);
   ~ControlView() override;

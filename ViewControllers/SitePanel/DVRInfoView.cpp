@@ -3,10 +3,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
-#include <QVBoxLayout>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "Foundation/Assert.h"
@@ -117,8 +117,10 @@ void DVRInfoView::awakeFromNib() {
   auto field = [this](const QString& name) {
     QLabel* label = findChild<QLabel*>(name);
     // Names, addresses and titles come from recorders and operators: never markup.
-    if (label) label->setTextFormat(Qt::PlainText);
-    else zelvoLog("DVRInfoView: no field %s", qPrintable(name));
+    if (label)
+      label->setTextFormat(Qt::PlainText);
+    else
+      zelvoLog("DVRInfoView: no field %s", qPrintable(name));
     return label;
   };
   siteName_ = field(QStringLiteral("siteName"));
@@ -352,7 +354,8 @@ void DVRInfoView::drawSiteInfoBox(QPainter& painter) {
   const QString right = QStringLiteral("right_dvr_info_bg_1.png");
   const double leftWidth = image(left).deviceIndependentSize().width();
   for (int i = 0; i < 4; ++i) {
-    drawImage(painter, left, SiteBoxLeft, SiteBoxBottom + SiteBoxSpacing * i - image(left).deviceIndependentSize().height());
+    drawImage(painter, left, SiteBoxLeft,
+              SiteBoxBottom + SiteBoxSpacing * i - image(left).deviceIndependentSize().height());
     drawImage(painter, centre, SiteBoxLeft + leftWidth,
               SiteBoxBottom + SiteBoxSpacing * i - image(centre).deviceIndependentSize().height(), middle);
     drawImage(painter, right, SiteBoxLeft + leftWidth + middle,
@@ -373,7 +376,8 @@ void DVRInfoView::drawBorder(QPainter& painter) {
     const double middle = RowRight - leftWidth - changedViewWidthValue_;
     if (middle <= 0) return;
     drawImage(painter, centre, leftWidth, bottom - image(centre).deviceIndependentSize().height(), middle);
-    drawImage(painter, right, RowRight - changedViewWidthValue_, bottom - image(right).deviceIndependentSize().height());
+    drawImage(painter, right, RowRight - changedViewWidthValue_,
+              bottom - image(right).deviceIndependentSize().height());
   }
 }
 
@@ -381,11 +385,16 @@ void DVRInfoView::drawCameraState(QPainter& painter) {
   for (size_t i = 0; i < cameraInfo_.size(); ++i) {
     const CameraInfo& camera = cameraInfo_[i];
     QString name;
-    if (static_cast<int64_t>(i) >= cameraCount_) name = QStringLiteral("right_dvr_video_dimmed.png");
-    else if (camera.status() == 3) name = QStringLiteral("right_dvr_videoloss.png");
-    else if (camera.status() == 2 || camera.covertLevel() != 1) name = QStringLiteral("right_dvr_inactive.png");
-    else if (camera.status() == 1) name = QStringLiteral("right_dvr_video.png");
-    else continue;
+    if (static_cast<int64_t>(i) >= cameraCount_)
+      name = QStringLiteral("right_dvr_video_dimmed.png");
+    else if (camera.status() == 3)
+      name = QStringLiteral("right_dvr_videoloss.png");
+    else if (camera.status() == 2 || camera.covertLevel() != 1)
+      name = QStringLiteral("right_dvr_inactive.png");
+    else if (camera.status() == 1)
+      name = QStringLiteral("right_dvr_video.png");
+    else
+      continue;
     drawImage(painter, name, VideoColumn - changedViewWidthValue_,
               IndicatorBottom + RowSpacing * static_cast<double>(i) - image(name).deviceIndependentSize().height());
   }
@@ -394,9 +403,12 @@ void DVRInfoView::drawCameraState(QPainter& painter) {
 void DVRInfoView::drawMotionEvent(QPainter& painter) {
   for (size_t i = 0; i < cameraInfo_.size(); ++i) {
     QString name;
-    if (static_cast<int64_t>(i) >= cameraCount_) name = QStringLiteral("right_dvr_motion_dimmed.png");
-    else if (isBitSet(motionMask_, static_cast<int64_t>(i))) name = QStringLiteral("right_dvr_motion_select.png");
-    else name = QStringLiteral("right_dvr_motion_normal.png");
+    if (static_cast<int64_t>(i) >= cameraCount_)
+      name = QStringLiteral("right_dvr_motion_dimmed.png");
+    else if (isBitSet(motionMask_, static_cast<int64_t>(i)))
+      name = QStringLiteral("right_dvr_motion_select.png");
+    else
+      name = QStringLiteral("right_dvr_motion_normal.png");
     drawImage(painter, name, MotionColumn - changedViewWidthValue_,
               IndicatorBottom + RowSpacing * static_cast<double>(i) - image(name).deviceIndependentSize().height());
   }

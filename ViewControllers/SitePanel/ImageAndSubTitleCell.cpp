@@ -15,8 +15,8 @@ namespace zelvo {
 namespace subtitlecell {
 
 QRectF imageRect(const QRectF& frame, QSizeF imageSize) {
-  return QRectF(frame.x() + 5, frame.y() - 1 + std::ceil((frame.height() - imageSize.height()) / 2),
-                imageSize.width(), imageSize.height());
+  return QRectF(frame.x() + 5, frame.y() - 1 + std::ceil((frame.height() - imageSize.height()) / 2), imageSize.width(),
+                imageSize.height());
 }
 
 QRectF titleRect(const QRectF& frame, QSizeF imageSize, QSizeF titleSize) {
@@ -142,8 +142,9 @@ void ImageAndSubTitleCell::drawInterior(QPainter& painter, const QRectF& frame, 
     painter.setFont(font);
     painter.setPen(colour);
     for (qsizetype i = 0; i < lines.size(); ++i)
-      painter.drawText(QRectF(box.x(), box.y() + lineHeight * static_cast<double>(i), box.width() + WrapInset, lineHeight),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines[i].trimmed());
+      painter.drawText(
+          QRectF(box.x(), box.y() + lineHeight * static_cast<double>(i), box.width() + WrapInset, lineHeight),
+          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines[i].trimmed());
   };
   if (!laid.titleLines.isEmpty() && laid.title.width() > 0)
     drawLines(laid.titleLines, laid.title, titleFont(), QGuiApplication::palette().color(QPalette::Text));

@@ -5,8 +5,7 @@
 
 namespace zelvo {
 
-namespace {
-}
+namespace {}
 
 LiveClientPanelPort::LiveClientPanelPort(const std::shared_ptr<LiveClient>& client)
     : client_(client), identity_(static_cast<const NetworkClient*>(client.get())) {}

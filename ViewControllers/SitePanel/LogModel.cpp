@@ -21,12 +21,18 @@ QVariant LogModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
   const LogCellInfo& item = items_[static_cast<size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole: return item.title();
-    case Qt::DecorationRole: return item.image().isNull() ? QVariant() : QVariant(item.image());
-    case Qt::ToolTipRole: return toolTip(item);
-    case SubtitleRole: return item.subtitle();
-    case BackgroundImageRole: return background_.isNull() ? QVariant() : QVariant(background_);
-    default: return {};
+    case Qt::DisplayRole:
+      return item.title();
+    case Qt::DecorationRole:
+      return item.image().isNull() ? QVariant() : QVariant(item.image());
+    case Qt::ToolTipRole:
+      return toolTip(item);
+    case SubtitleRole:
+      return item.subtitle();
+    case BackgroundImageRole:
+      return background_.isNull() ? QVariant() : QVariant(background_);
+    default:
+      return {};
   }
 }
 

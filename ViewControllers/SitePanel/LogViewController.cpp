@@ -49,8 +49,7 @@ std::vector<QString> LogViewController::siteNames(const NetworkClient* client) c
   return names;
 }
 
-LogViewController::LogViewController(QObject* parent)
-    : QObject(parent), model_(new LogModel(this)) {}
+LogViewController::LogViewController(QObject* parent) : QObject(parent), model_(new LogModel(this)) {}
 
 LogViewController::~LogViewController() = default;
 
@@ -163,7 +162,11 @@ bool LogViewController::eventFilter(QObject* watched, QEvent* event) {
   if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize) {
     QPointer<QTableView> table = table_;
     QMetaObject::invokeMethod(
-        this, [this, table] { if (table && table == table_) fitRowHeights(); }, Qt::QueuedConnection);
+        this,
+        [this, table] {
+          if (table && table == table_) fitRowHeights();
+        },
+        Qt::QueuedConnection);
   }
   return QObject::eventFilter(watched, event);
 }

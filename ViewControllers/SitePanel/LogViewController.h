@@ -17,8 +17,8 @@
 #include <QUrl>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -12,10 +12,17 @@ std::vector<LogRow> eventRows(int type, int64_t cameraCount, uint32_t mask, cons
   QString format;
   QString image;
   switch (type) {
-    case EventInfoTypeMotion: format = QStringLiteral("Motion %1 (%2)"), image = QString::fromLatin1(MotionImage); break;
-    case EventInfoTypeSensor: format = QStringLiteral("Sensor %1 (%2)"), image = QString::fromLatin1(SensorImage); break;
-    case EventInfoTypeTextIn: format = QStringLiteral("Text-In %1 (%2)"), image = QString::fromLatin1(TextInImage); break;
-    default: return {};
+    case EventInfoTypeMotion:
+      format = QStringLiteral("Motion %1 (%2)"), image = QString::fromLatin1(MotionImage);
+      break;
+    case EventInfoTypeSensor:
+      format = QStringLiteral("Sensor %1 (%2)"), image = QString::fromLatin1(SensorImage);
+      break;
+    case EventInfoTypeTextIn:
+      format = QStringLiteral("Text-In %1 (%2)"), image = QString::fromLatin1(TextInImage);
+      break;
+    default:
+      return {};
   }
   std::vector<LogRow> rows;
   const int64_t last = std::min<int64_t>(cameraCount, 32);

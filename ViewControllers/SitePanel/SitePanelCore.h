@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "ViewControllers/SitePanel/SitePanelPorts.h"
 #include "Foundation/TimerFactory.h"
+#include "ViewControllers/SitePanel/SitePanelPorts.h"
 
 namespace zelvo {
 

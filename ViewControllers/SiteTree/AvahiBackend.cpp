@@ -104,7 +104,7 @@ void resolveCallback(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol
                      const AvahiAddress* address, uint16_t port, AvahiStringList* txt, AvahiLookupResultFlags,
                      void* userdata) {
   static_cast<AvahiBackend*>(userdata)->resolverEvent(resolver, event, name, type, domain, hostName, address, port,
-                                                       txt);
+                                                      txt);
 }
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
@@ -145,8 +145,7 @@ void AvahiBackend::makeClient() {
   // The client reports its first state from inside avahi_client_new, before it returns.
   // Without a daemon it waits for one instead of failing.
   creating_ = true;
-  AvahiClient* client =
-      avahi_client_new(poll_.poll(), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &error);
+  AvahiClient* client = avahi_client_new(poll_.poll(), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &error);
   creating_ = false;
   if (!client) {
     zelvoLog("Service discovery: no Avahi daemon (%s)", avahi_strerror(error));

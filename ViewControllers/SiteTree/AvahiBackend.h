@@ -98,8 +98,8 @@ class AvahiBackend : public ServiceDiscoveryBackend {
   // Avahi's callbacks.
   void clientChanged(AvahiClient* client, int state);
   void browserEvent(int interface, int protocol, int event, const char* name, const char* type, const char* domain);
-  void resolverEvent(AvahiServiceResolver* resolver, int event, const char* name, const char* type,
-                     const char* domain, const char* hostName, const void* address, uint16_t port, const void* txt);
+  void resolverEvent(AvahiServiceResolver* resolver, int event, const char* name, const char* type, const char* domain,
+                     const char* hostName, const void* address, uint16_t port, const void* txt);
 
  private:
   struct Resolution {

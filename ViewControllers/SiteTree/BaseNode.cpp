@@ -2,9 +2,7 @@
 
 namespace zelvo {
 
-int BaseNode::compare(const BaseNode& other) const {
-  return nodeTitle_.toLower().compare(other.nodeTitle_.toLower());
-}
+int BaseNode::compare(const BaseNode& other) const { return nodeTitle_.toLower().compare(other.nodeTitle_.toLower()); }
 
 QStringList BaseNode::mutableKeys() {
   return {QStringLiteral("nodeTitle"), QStringLiteral("children"), QStringLiteral("nodeIcon"),

@@ -30,7 +30,8 @@ qint64 cameraCountFromTXTValue(const QByteArray& value) {
   return std::min(number, MaxDiscoveredCameras);
 }
 
-ServiceDiscovery::ServiceDiscovery(SiteTreeCore& tree, std::unique_ptr<ServiceDiscoveryBackend> backend, QObject* parent)
+ServiceDiscovery::ServiceDiscovery(SiteTreeCore& tree, std::unique_ptr<ServiceDiscoveryBackend> backend,
+                                   QObject* parent)
     : QObject(parent), tree_(tree), backend_(std::move(backend)) {
   backend_->setDelegate(this);
   tree_.setResolveRequestHandler([this](ChildNode& node) { adjustServiceSetting(node); });

@@ -40,10 +40,14 @@ bool SiteTreeCore::isSpecialSection(const BaseNode* node) const {
 
 BaseNode* SiteTreeCore::sectionFor(SiteTreeSection type) const {
   switch (type) {
-    case SectionFavorite: return favoriteNode_.get();
-    case SectionSite: return siteNode_.get();
-    case SectionAutoDetect: return autoDetectNode_.get();
-    default: return nullptr;
+    case SectionFavorite:
+      return favoriteNode_.get();
+    case SectionSite:
+      return siteNode_.get();
+    case SectionAutoDetect:
+      return autoDetectNode_.get();
+    default:
+      return nullptr;
   }
 }
 

@@ -16,9 +16,9 @@
 
 #include "Network/Live/CameraInfo.h"
 #include "ViewControllers/SiteTree/ChildNode.h"
+#include "ViewControllers/SiteTree/SiteTreeModel.h"
 #include "ViewControllers/Store/FavoriteTarget.h"
 #include "ViewControllers/Store/SiteInfo.h"
-#include "ViewControllers/SiteTree/SiteTreeModel.h"
 
 namespace zelvo {
 
@@ -114,7 +114,9 @@ class SiteTreeCore {
   // filter is cleared.
   ChildNode* findRecorder(const QString& title, const QString& domain) const;
   std::vector<ChildNode*> recorders() const;
-  void appendCamera(ChildNode& recorder, std::shared_ptr<ChildNode> camera) { model_.appendChild(&recorder, std::move(camera)); }
+  void appendCamera(ChildNode& recorder, std::shared_ptr<ChildNode> camera) {
+    model_.appendChild(&recorder, std::move(camera));
+  }
   void nodeChanged(const BaseNode& node) { model_.nodeChanged(&node); }
   void resort() { model_.resort(); }
 

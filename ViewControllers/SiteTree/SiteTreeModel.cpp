@@ -106,7 +106,8 @@ bool SiteTreeModel::sortNeeded(const NodeList& list) const {
 }
 
 void SiteTreeModel::sortShown(NodeList& list) {
-  std::stable_sort(list.begin(), list.end(), [](const NodePtr& a, const NodePtr& b) { return a->index() < b->index(); });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const NodePtr& a, const NodePtr& b) { return a->index() < b->index(); });
   for (const NodePtr& node : list) sortShown(node->children());
 }
 

@@ -18,11 +18,11 @@ namespace zelvo {
 // How one row looks and what it offers.
 struct RowLook {
   bool section = false;
-  QImage icon;           // none for a section
-  bool editable = false;  // in-place rename (favourites)
+  QImage icon;              // none for a section
+  bool editable = false;    // in-place rename (favourites)
   bool inProgress = false;  // the resolving indicator
   bool failed = false;      // a discovered recorder that did not resolve: its title is dimmed
-  bool hasMenu = false;   // the context menu is offered
+  bool hasMenu = false;     // the context menu is offered
 };
 
 class SiteTreeModel : public QAbstractItemModel {
@@ -75,9 +75,7 @@ class SiteTreeModel : public QAbstractItemModel {
   QStringList mimeTypes() const override;
   Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
   Qt::DropActions supportedDropActions() const override { return Qt::IgnoreAction; }
-  bool canDropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) const override {
-    return false;
-  }
+  bool canDropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) const override { return false; }
   bool dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) override { return false; }
 
  signals:

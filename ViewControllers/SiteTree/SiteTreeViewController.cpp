@@ -21,7 +21,8 @@ void SiteOutlineView::startDrag(Qt::DropActions) {
 namespace {
 
 SiteTreeCore::Icons loadIcons() {
-  SiteTreeCore::Icons icons{imageResource(QStringLiteral("site_site icon"), QStringLiteral("png")), imageResource(QStringLiteral("site_cam icon"), QStringLiteral("png")),
+  SiteTreeCore::Icons icons{imageResource(QStringLiteral("site_site icon"), QStringLiteral("png")),
+                            imageResource(QStringLiteral("site_cam icon"), QStringLiteral("png")),
                             imageResource(QStringLiteral("favorite icon"), QStringLiteral("png"))};
   // A row without an icon would be drawn as a section.
   ZELVO_ASSERT(!icons.site.isNull() && !icons.camera.isNull() && !icons.favorite.isNull(), "site tree icons");
@@ -49,8 +50,7 @@ SiteTreeViewController::SiteTreeViewController(QWidget* parent)
           [this](const QModelIndex& index) { core_->outlineViewExpanded(SiteTreeModel::nodeForIndex(index)); });
   connect(outline, &QTreeView::collapsed, this,
           [this](const QModelIndex& index) { core_->outlineViewCollapsed(SiteTreeModel::nodeForIndex(index)); });
-  connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { userSelectionChanged(); });
+  connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { userSelectionChanged(); });
   connect(outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { userCurrentChanged(current); });
   connect(outline, &QTreeView::doubleClicked, this, [this] { emit doubleClicked(); });
@@ -191,8 +191,10 @@ void SiteTreeViewController::startDrag(const QModelIndex& index) {
   if (!payload) return;
   auto* mime = new QMimeData;
   mime->setData(QString::fromLatin1(PasteBoardTypeConnectionTarget), *payload);
-  if (dragExecutor_) dragExecutor_(mime);
-  else delete mime;
+  if (dragExecutor_)
+    dragExecutor_(mime);
+  else
+    delete mime;
 }
 
 }  // namespace zelvo

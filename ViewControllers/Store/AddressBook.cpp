@@ -80,7 +80,6 @@ std::shared_ptr<SiteInfo> AddressBook::siteInfo(const QUrl& siteID) const {
   return SiteInfo::makeSiteInfo(*row);
 }
 
-
 std::shared_ptr<ManagedObject> AddressBook::managedObjectWithID(const std::optional<QUrl>& uri) const {
   if (!hasStore() || !uri) return nullptr;
   return context_->objectWithURI(*uri);
@@ -126,7 +125,8 @@ std::shared_ptr<FavoriteTarget> AddressBook::favoriteTarget(const Favorite& favo
     const QUrl uri(camera->siteID().value_or(QString()));
     std::shared_ptr<SiteInfo> site = uri.isValid() ? siteInfoWithID(uri, target->favoriteCameras()) : nullptr;
     if (!site) {
-      zelvoLog("AddressBook: favourite plane %lld left out: its site is not in the store", static_cast<long long>(plane));
+      zelvoLog("AddressBook: favourite plane %lld left out: its site is not in the store",
+               static_cast<long long>(plane));
       continue;
     }
     auto entry = FavoriteCameraTarget::create();
@@ -260,8 +260,10 @@ bool AddressBook::setSiteDeleted(const QUrl& siteID, bool deleted, SiteChange::O
   // Saved at once: a crash must not bring a removed site back.
   save();
   if (listener_) {
-    if (deleted) listener_->siteRemoved(siteID);
-    else listener_->siteAdded(SiteInfo::makeSiteInfo(*site));
+    if (deleted)
+      listener_->siteRemoved(siteID);
+    else
+      listener_->siteAdded(SiteInfo::makeSiteInfo(*site));
   }
   tell(siteID, deleted ? SiteChange::Removed : SiteChange::Added, origin);
   return true;
@@ -271,7 +273,8 @@ bool AddressBook::removeSite(const QUrl& siteID) {
   const auto site = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID));
   if (!site || isYes(site->deleted())) return false;
   setSiteDeleted(siteID, true, SiteChange::Origin::Removal);
-  registerUndo({QStringLiteral("Remove Site"), [this, siteID] { setSiteDeleted(siteID, false, SiteChange::Origin::Undo); },
+  registerUndo({QStringLiteral("Remove Site"),
+                [this, siteID] { setSiteDeleted(siteID, false, SiteChange::Origin::Undo); },
                 [this, siteID] { setSiteDeleted(siteID, true, SiteChange::Origin::Redo); }});
   return true;
 }
@@ -349,7 +352,7 @@ void AddressBook::addAutoSite(SiteInfo& site, bool keepTitles) {
 }
 
 std::shared_ptr<FavoriteTarget> AddressBook::storeFavorite(const QString& name, const std::vector<WallCamera>& wall,
-                                                          bool keepTitles) {
+                                                           bool keepTitles) {
   const std::shared_ptr<Favorite> favorite = context_->insertNewObject<Favorite>();
   favorite->setName(name);
   auto target = FavoriteTarget::create();
@@ -482,8 +485,8 @@ std::optional<QString> AddressBook::renameFavorite(const QUrl& favoriteID, const
       save();
       if (listener_) listener_->favoriteRenamed(*handle, value);
     };
-    registerUndo({QStringLiteral("Rename Favorite"), [apply, before] { apply(before); },
-                  [apply, name] { apply(name); }});
+    registerUndo(
+        {QStringLiteral("Rename Favorite"), [apply, before] { apply(before); }, [apply, name] { apply(name); }});
   }
   return name;
 }

@@ -195,7 +195,8 @@ std::optional<QCborMap> readRoot(const QByteArray& data) {
 
 QByteArray archivedDataWithRootObject(const ConnectionTarget& target) {
   if (auto* site = dynamic_cast<const SiteInfo*>(&target)) return QCborValue(encodeSite(*site)).toCbor();
-  if (auto* favorite = dynamic_cast<const FavoriteTarget*>(&target)) return QCborValue(encodeFavorite(*favorite)).toCbor();
+  if (auto* favorite = dynamic_cast<const FavoriteTarget*>(&target))
+    return QCborValue(encodeFavorite(*favorite)).toCbor();
   return QByteArray();
 }
 

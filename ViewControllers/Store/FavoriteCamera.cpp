@@ -20,7 +20,9 @@ void FavoriteCamera::setCameraNumber(std::optional<qint64> v) { setValue(u"camer
 void FavoriteCamera::setPlaneNumber(std::optional<qint64> v) { setValue(u"planeNumber", variant(v)); }
 void FavoriteCamera::setSiteID(const std::optional<QString>& v) { setValue(u"siteID", variant(v)); }
 
-std::shared_ptr<Favorite> FavoriteCamera::favorite() const { return std::static_pointer_cast<Favorite>(object(u"favorite")); }
+std::shared_ptr<Favorite> FavoriteCamera::favorite() const {
+  return std::static_pointer_cast<Favorite>(object(u"favorite"));
+}
 
 void FavoriteCamera::setFavorite(const std::shared_ptr<Favorite>& favorite) { setObject(u"favorite", favorite); }
 

@@ -3,7 +3,8 @@
 namespace zelvo {
 
 QStringList FavoriteTarget::mutableKeys() const {
-  static const QStringList keys{QStringLiteral("name"), QStringLiteral("favoriteID"), QStringLiteral("favoriteCameras")};
+  static const QStringList keys{QStringLiteral("name"), QStringLiteral("favoriteID"),
+                                QStringLiteral("favoriteCameras")};
   return keys;
 }
 

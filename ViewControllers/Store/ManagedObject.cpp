@@ -48,7 +48,8 @@ QVariant normalised(AttributeType type, const QVariant& value) {
 
 }  // namespace
 
-ManagedObject::ManagedObject(ConstructionKey, std::shared_ptr<const ManagedObjectModel> model, const EntityDescription& entity)
+ManagedObject::ManagedObject(ConstructionKey, std::shared_ptr<const ManagedObjectModel> model,
+                             const EntityDescription& entity)
     : model_(std::move(model)),
       entity_(&entity),
       values_(entity.attributes.size()),
@@ -98,7 +99,8 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::objects(QStringView r
   ZELVO_PRECONDITION(i >= 0 && entity_->relationships[size_t(i)].toMany);
   std::vector<std::shared_ptr<ManagedObject>> result;
   for (const auto& link : links_[size_t(i)])
-    if (auto destination = link.lock(); destination && destination->registered_ && !destination->deleted_) result.push_back(std::move(destination));
+    if (auto destination = link.lock(); destination && destination->registered_ && !destination->deleted_)
+      result.push_back(std::move(destination));
   std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a->primaryKey_ < b->primaryKey_; });
   return result;
 }

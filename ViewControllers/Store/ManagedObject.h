@@ -77,9 +77,9 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   qint64 primaryKey_ = 0;
   QUrl uri_;
   bool deleted_ = false;
-  bool registered_ = false;  // inserted into the context (saved or not)
-  bool persisted_ = false;   // its row exists in the file
-  std::vector<QVariant> values_;     // per attribute, in the model's order
+  bool registered_ = false;       // inserted into the context (saved or not)
+  bool persisted_ = false;        // its row exists in the file
+  std::vector<QVariant> values_;  // per attribute, in the model's order
   std::vector<QVariant> savedValues_;
   // Per relationship: to-one keeps one weak link, to-many the list of its destinations.
   std::vector<std::vector<std::weak_ptr<ManagedObject>>> links_;

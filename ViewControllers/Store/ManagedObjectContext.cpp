@@ -100,7 +100,9 @@ ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordi
 
 ManagedObjectContext::~ManagedObjectContext() = default;
 
-const std::shared_ptr<const ManagedObjectModel>& ManagedObjectContext::managedObjectModel() const { return state_->model; }
+const std::shared_ptr<const ManagedObjectModel>& ManagedObjectContext::managedObjectModel() const {
+  return state_->model;
+}
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::createObject(const QString& entityName) {
   const EntityDescription* entity = state_->model->entity(entityName);
@@ -163,7 +165,8 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
   const EntityDescription* entity = state_->model->entity(request.entityName);
   if (!entity) {
     if (error)
-      *error = StoreError::store(StoreError::FetchFailed, QStringLiteral("The address book has no entity %1.").arg(request.entityName));
+      *error = StoreError::store(StoreError::FetchFailed,
+                                 QStringLiteral("The address book has no entity %1.").arg(request.entityName));
     return std::nullopt;
   }
   int index = -1;
@@ -180,7 +183,8 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
   std::vector<std::shared_ptr<ManagedObject>> result;
   for (const auto& [key, object] : state_->objects[entity->name]) {
     if (object->deleted_) continue;
-    if (index >= 0 && !matches(entity->attributes[size_t(index)].type, object->values_[size_t(index)], request.value)) continue;
+    if (index >= 0 && !matches(entity->attributes[size_t(index)].type, object->values_[size_t(index)], request.value))
+      continue;
     result.push_back(object);
   }
   return result;
@@ -250,7 +254,7 @@ bool ManagedObjectContext::save(StoreError* error) {
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::makeObject(const std::shared_ptr<const ManagedObjectModel>& model,
-                                                               const EntityDescription& entity) {
+                                                                const EntityDescription& entity) {
   ManagedObject::ConstructionKey key;
   if (entity.name == Site::kEntityName) return std::make_shared<Site>(key, model, entity);
   if (entity.name == SiteCamera::kEntityName) return std::make_shared<SiteCamera>(key, model, entity);

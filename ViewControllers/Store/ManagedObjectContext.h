@@ -70,13 +70,12 @@ class ManagedObjectContext {
   // Objects in order of insertion; nothing and the error for an entity or key that the
   // model does not have.
   std::optional<std::vector<std::shared_ptr<ManagedObject>>> executeFetchRequest(const FetchRequest& request,
-                                                                                StoreError* error = nullptr) const;
+                                                                                 StoreError* error = nullptr) const;
   template <class T>
   std::optional<std::vector<std::shared_ptr<T>>> fetch(const QString& key = {}, const QVariant& value = {},
                                                        StoreError* error = nullptr) const {
-    auto objects = executeFetchRequest(key.isEmpty() ? FetchRequest::all(T::kEntityName)
-                                                     : FetchRequest::where(T::kEntityName, key, value),
-                                       error);
+    auto objects = executeFetchRequest(
+        key.isEmpty() ? FetchRequest::all(T::kEntityName) : FetchRequest::where(T::kEntityName, key, value), error);
     if (!objects) return std::nullopt;
     std::vector<std::shared_ptr<T>> typed;
     typed.reserve(objects->size());

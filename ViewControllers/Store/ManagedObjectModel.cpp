@@ -54,7 +54,8 @@ class Reader {
     const QJsonValue value = object.value(QLatin1StringView("name"));
     if (!value.isString()) return fail(QStringLiteral("%1 has no name").arg(where));
     if (!isIdentifier(value.toString()))
-      return fail(QStringLiteral("%1 has the name %2, which is not an identifier").arg(where, quoted(value.toString())));
+      return fail(
+          QStringLiteral("%1 has the name %2, which is not an identifier").arg(where, quoted(value.toString())));
     *name = value.toString();
     return true;
   }
@@ -69,7 +70,8 @@ class Reader {
     if (!value.isArray()) return fail(QStringLiteral("%1 of %2 is not a list").arg(QString(key), where));
     *list = value.toArray();
     for (const QJsonValue item : std::as_const(*list))
-      if (!item.isObject()) return fail(QStringLiteral("%1 of %2 holds something other than objects").arg(QString(key), where));
+      if (!item.isObject())
+        return fail(QStringLiteral("%1 of %2 holds something other than objects").arg(QString(key), where));
     return true;
   }
 
@@ -93,12 +95,14 @@ bool readAttribute(Reader& reader, const QString& entity, const QJsonObject& obj
   const QString where = QStringLiteral("an attribute of %1").arg(entity);
   if (!reader.identifier(object, where, &attribute->name)) return false;
   const QString path = entity + QLatin1Char('.') + attribute->name;
-  if (!reader.onlyKeys(object, {QLatin1StringView("name"), QLatin1StringView("type")}, QStringLiteral("attribute ") + path))
+  if (!reader.onlyKeys(object, {QLatin1StringView("name"), QLatin1StringView("type")},
+                       QStringLiteral("attribute ") + path))
     return false;
   const QJsonValue type = object.value(QLatin1StringView("type"));
   if (!type.isString()) return reader.fail(QStringLiteral("attribute %1 has no type").arg(path));
   const std::optional<AttributeType> known = attributeTypeNamed(type.toString());
-  if (!known) return reader.fail(QStringLiteral("attribute %1 has the unknown type %2").arg(path, quoted(type.toString())));
+  if (!known)
+    return reader.fail(QStringLiteral("attribute %1 has the unknown type %2").arg(path, quoted(type.toString())));
   attribute->type = *known;
   return true;
 }

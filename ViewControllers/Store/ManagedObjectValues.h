@@ -13,7 +13,9 @@ inline std::optional<QString> text(const QVariant& v) {
 inline std::optional<qint64> number(const QVariant& v) {
   return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
 }
-inline std::optional<bool> flag(const QVariant& v) { return v.isValid() ? std::optional<bool>(v.toBool()) : std::nullopt; }
+inline std::optional<bool> flag(const QVariant& v) {
+  return v.isValid() ? std::optional<bool>(v.toBool()) : std::nullopt;
+}
 
 template <class T>
 QVariant variant(const std::optional<T>& v) {

@@ -1,12 +1,12 @@
 #include "ViewControllers/Store/PersistentStack.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "Foundation/Log.h"
 
@@ -86,9 +86,11 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStack::persistentStoreCoor
     }
   }
   if (!S_ISDIR(st.st_mode)) {
-    presenter_(StoreError{StoreError::kApplicationDomain, StoreError::kFolderIsFileCode,
-                          QStringLiteral("Expected a folder to store application data, found a file (%1).").arg(folder_),
-                          {}});
+    presenter_(
+        StoreError{StoreError::kApplicationDomain,
+                   StoreError::kFolderIsFileCode,
+                   QStringLiteral("Expected a folder to store application data, found a file (%1).").arg(folder_),
+                   {}});
     return nullptr;
   }
   // Tightened to the user alone, never widened: a folder the user made read-only stays so.

@@ -1,5 +1,10 @@
 #include "ViewControllers/Store/PersistentStoreCoordinator.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +15,6 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
@@ -49,9 +49,9 @@ QString sqlType(AttributeType type) {
 QString posixError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 StoreError notAStore(const QString& path, const QString& why) {
-  return StoreError::store(StoreError::NotAStore,
-                           QStringLiteral("The file \u201c%1\u201d is not a Zelvo address book, or it is damaged.").arg(path),
-                           why);
+  return StoreError::store(
+      StoreError::NotAStore,
+      QStringLiteral("The file \u201c%1\u201d is not a Zelvo address book, or it is damaged.").arg(path), why);
 }
 
 StoreError openFailed(const QString& path, const QString& why) {
@@ -157,7 +157,8 @@ std::optional<StoreError> folderNotice(const QString& folder) {
   const QByteArray native = QFile::encodeName(folder);
   struct statvfs fs {};
   if (::statvfs(native.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
-    return notWritable(QStringLiteral("The disk that holds the address book\u2019s folder \u201c%1\u201d is read-only.").arg(folder));
+    return notWritable(
+        QStringLiteral("The disk that holds the address book\u2019s folder \u201c%1\u201d is read-only.").arg(folder));
   struct stat st {};
   if ((::stat(native.constData(), &st) == 0 && !(st.st_mode & S_IWUSR)) ||
       (::access(native.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS)))
@@ -167,7 +168,8 @@ std::optional<StoreError> folderNotice(const QString& folder) {
 }
 
 std::optional<StoreError> fileNotice(const QString& path, const struct stat& st) {
-  if (!(st.st_mode & S_IWUSR) || (::access(QFile::encodeName(path).constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS)))
+  if (!(st.st_mode & S_IWUSR) ||
+      (::access(QFile::encodeName(path).constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS)))
     return notWritable(QStringLiteral("The address book \u201c%1\u201d is read-only.").arg(path));
   return std::nullopt;
 }
@@ -188,9 +190,7 @@ PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
 
 bool PersistentStoreCoordinator::hasStore() const { return d_ != nullptr; }
 
-std::optional<StoreError> PersistentStoreCoordinator::readOnlyNotice() const {
-  return d_ ? d_->notice : std::nullopt;
-}
+std::optional<StoreError> PersistentStoreCoordinator::readOnlyNotice() const { return d_ ? d_->notice : std::nullopt; }
 
 std::unique_ptr<StoreContents> PersistentStoreCoordinator::takeContents() {
   ZELVO_PRECONDITION(d_ != nullptr);
@@ -263,10 +263,12 @@ class StoreOpener {
   bool create(QUuid* uuid, StoreError* error) {
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value)").arg(quoted(kMetadataTable));
-    statements << QStringLiteral("CREATE TABLE %1 (entity TEXT PRIMARY KEY, maximum INTEGER)").arg(quoted(kPrimaryKeyTable));
+    statements
+        << QStringLiteral("CREATE TABLE %1 (entity TEXT PRIMARY KEY, maximum INTEGER)").arg(quoted(kPrimaryKeyTable));
     for (const EntityDescription& entity : model_.entities()) {
       QStringList columns{quoted(kPrimaryKeyColumn) + QStringLiteral(" INTEGER PRIMARY KEY")};
-      for (const AttributeDescription& a : entity.attributes) columns << quoted(a.name) + QLatin1Char(' ') + sqlType(a.type);
+      for (const AttributeDescription& a : entity.attributes)
+        columns << quoted(a.name) + QLatin1Char(' ') + sqlType(a.type);
       for (const RelationshipDescription& r : entity.relationships)
         if (!r.toMany) columns << quoted(relationshipColumn(r)) + QStringLiteral(" INTEGER");
       statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(entity.name), columns.join(QStringLiteral(", ")));
@@ -303,9 +305,10 @@ class StoreOpener {
     }
     if (!ok) {
       db_.rollback();
-      return report(error, StoreError::store(StoreError::OpenFailed,
-                                             QStringLiteral("The new address book \u201c%1\u201d could not be made.").arg(path_),
-                                             problem));
+      return report(
+          error, StoreError::store(StoreError::OpenFailed,
+                                   QStringLiteral("The new address book \u201c%1\u201d could not be made.").arg(path_),
+                                   problem));
     }
     *uuid = made;
     return true;
@@ -327,13 +330,15 @@ class StoreOpener {
     if (read.isNull() || modelName.isNull() || version.isNull())
       return report(error, notAStore(path_, QStringLiteral("Its identity is missing or damaged.")));
     if (modelName.toString() != model_.name() || version.toLongLong() != model_.version())
-      return report(error, StoreError::store(StoreError::IncompatibleStore,
-                                             QStringLiteral("The address book \u201c%1\u201d was made by another version of Zelvo.").arg(path_),
-                                             QStringLiteral("It holds the model %1, version %2; this version reads %3, version %4.")
-                                                 .arg(modelName.toString().left(64))
-                                                 .arg(version.toLongLong())
-                                                 .arg(model_.name())
-                                                 .arg(model_.version())));
+      return report(
+          error, StoreError::store(
+                     StoreError::IncompatibleStore,
+                     QStringLiteral("The address book \u201c%1\u201d was made by another version of Zelvo.").arg(path_),
+                     QStringLiteral("It holds the model %1, version %2; this version reads %3, version %4.")
+                         .arg(modelName.toString().left(64))
+                         .arg(version.toLongLong())
+                         .arg(model_.name())
+                         .arg(model_.version())));
     *uuid = read;
     return true;
   }
@@ -379,9 +384,11 @@ class StoreOpener {
       for (const AttributeDescription& a : entity.attributes) {
         const QString c = quoted(a.name);
         columns << QStringLiteral("typeof(%1)").arg(c);
-        columns << QStringLiteral("CASE WHEN typeof(%1) IN ('text', 'blob') AND length(CAST(%1 AS BLOB)) > %2 THEN NULL ELSE %1 END")
-                       .arg(c)
-                       .arg(PersistentStoreCoordinator::kMaximumTextBytes);
+        columns
+            << QStringLiteral(
+                   "CASE WHEN typeof(%1) IN ('text', 'blob') AND length(CAST(%1 AS BLOB)) > %2 THEN NULL ELSE %1 END")
+                   .arg(c)
+                   .arg(PersistentStoreCoordinator::kMaximumTextBytes);
       }
       for (const RelationshipDescription& r : entity.relationships) {
         if (r.toMany) continue;
@@ -392,7 +399,8 @@ class StoreOpener {
       qint64 wrong = 0;
       qint64 skipped = 0;
       const bool ok = query(
-          QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(QStringLiteral(", ")), quoted(entity.name), quoted(kPrimaryKeyColumn)),
+          QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+              .arg(columns.join(QStringLiteral(", ")), quoted(entity.name), quoted(kPrimaryKeyColumn)),
           &problem, [&](QSqlQuery& q) {
             StoredRow row;
             row.primaryKey = q.value(0).toLongLong();
@@ -423,17 +431,21 @@ class StoreOpener {
           });
       if (textBytes > PersistentStoreCoordinator::kMaximumTotalTextBytes) return report(error, tooLarge());
       if (!ok) return report(error, notAStore(path_, problem));
-      if (wrong > 0) zelvoLog("Store: %lld values of %s are of the wrong type or too long; they read as empty", wrong, qPrintable(entity.name));
-      if (skipped > 0) zelvoLog("Store: %lld rows of %s have keys out of range; they are left out", skipped, qPrintable(entity.name));
+      if (wrong > 0)
+        zelvoLog("Store: %lld values of %s are of the wrong type or too long; they read as empty", wrong,
+                 qPrintable(entity.name));
+      if (skipped > 0)
+        zelvoLog("Store: %lld rows of %s have keys out of range; they are left out", skipped, qPrintable(entity.name));
       qint64 largest = rows.empty() ? 0 : rows.back().primaryKey;
       contents->maximumPrimaryKey[entity.name] = largest;
     }
 
-    if (!query(QStringLiteral("SELECT entity, maximum, typeof(maximum) FROM %1").arg(quoted(kPrimaryKeyTable)), &problem,
-               [&](QSqlQuery& q) {
+    if (!query(QStringLiteral("SELECT entity, maximum, typeof(maximum) FROM %1").arg(quoted(kPrimaryKeyTable)),
+               &problem, [&](QSqlQuery& q) {
                  auto it = contents->maximumPrimaryKey.find(q.value(0).toString());
                  const qint64 maximum = q.value(1).toLongLong();
-                 if (it == contents->maximumPrimaryKey.end() || q.value(2).toString() != QLatin1String("integer")) return true;
+                 if (it == contents->maximumPrimaryKey.end() || q.value(2).toString() != QLatin1String("integer"))
+                   return true;
                  if (maximum > PersistentStoreCoordinator::kMaximumPrimaryKey) {
                    problem = QStringLiteral("The key counter of %1 is out of range.").arg(it->first);
                    return false;
@@ -445,7 +457,8 @@ class StoreOpener {
     return true;
   }
 
-  static QVariant readValue(AttributeType type, const QString& storage, const QVariant& raw, qint64* wrong, qint64* textBytes) {
+  static QVariant readValue(AttributeType type, const QString& storage, const QVariant& raw, qint64* wrong,
+                            qint64* textBytes) {
     if (storage == QLatin1String("null")) return {};
     switch (type) {
       case AttributeType::Integer64:
@@ -480,7 +493,9 @@ class StoreOpener {
   QString path_;
 };
 
-bool sameText(const QByteArray& a, const char* b, size_t n) { return size_t(a.size()) >= n && std::memcmp(a.constData(), b, n) == 0; }
+bool sameText(const QByteArray& a, const char* b, size_t n) {
+  return size_t(a.size()) >= n && std::memcmp(a.constData(), b, n) == 0;
+}
 
 constexpr qint64 kSQLiteHeaderSize = 100;
 
@@ -578,11 +593,13 @@ bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, Sto
     lock->getLockInfo(&pid, &host, &application);
     return report(error, alreadyRunning(path, pid));
   }
-  return report(error, StoreError::store(StoreError::LockFailed,
-                                         QStringLiteral("The address book \u201c%1\u201d could not be locked for this instance.").arg(path),
-                                         lock->error() == QLockFile::PermissionError
-                                             ? QStringLiteral("The folder \u201c%1\u201d is not writable.").arg(folder)
-                                             : QStringLiteral("The lock file could not be made.")));
+  return report(error,
+                StoreError::store(
+                    StoreError::LockFailed,
+                    QStringLiteral("The address book \u201c%1\u201d could not be locked for this instance.").arg(path),
+                    lock->error() == QLockFile::PermissionError
+                        ? QStringLiteral("The folder \u201c%1\u201d is not writable.").arg(folder)
+                        : QStringLiteral("The lock file could not be made.")));
 }
 
 }  // namespace
@@ -611,14 +628,16 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
   if (::stat(native.constData(), &st) != 0) {
     if (errno != ENOENT) return report(error, openFailed(path, posixError(errno)));
     if (notice)
-      return report(error, StoreError::store(StoreError::FileCreationFailed,
-                                             QStringLiteral("The address book \u201c%1\u201d could not be created.").arg(path),
-                                             notice->description));
+      return report(error,
+                    StoreError::store(StoreError::FileCreationFailed,
+                                      QStringLiteral("The address book \u201c%1\u201d could not be created.").arg(path),
+                                      notice->description));
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-      return report(error, StoreError::store(StoreError::FileCreationFailed,
-                                             QStringLiteral("The address book \u201c%1\u201d could not be created.").arg(path),
-                                             posixError(errno)));
+      return report(error,
+                    StoreError::store(StoreError::FileCreationFailed,
+                                      QStringLiteral("The address book \u201c%1\u201d could not be created.").arg(path),
+                                      posixError(errno)));
     ::close(fd);
     if (::stat(native.constData(), &st) != 0) return report(error, openFailed(path, posixError(errno)));
   }
@@ -632,14 +651,16 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
     if (fd >= 0) d->fileLock = fd;
   }
   if (st.st_size > kMaximumFileSize)
-    return report(error, StoreError::store(StoreError::StoreTooLarge,
-                                           QStringLiteral("The file \u201c%1\u201d holds more than an address book can.").arg(path),
-                                           QStringLiteral("It was left as it is.")));
+    return report(error, StoreError::store(
+                             StoreError::StoreTooLarge,
+                             QStringLiteral("The file \u201c%1\u201d holds more than an address book can.").arg(path),
+                             QStringLiteral("It was left as it is.")));
   if (!notice) notice = fileNotice(path, st);
   if (notice && st.st_size == 0)
-    return report(error, StoreError::store(StoreError::FileCreationFailed,
-                                           QStringLiteral("The address book \u201c%1\u201d could not be created.").arg(path),
-                                           notice->description));
+    return report(error,
+                  StoreError::store(StoreError::FileCreationFailed,
+                                    QStringLiteral("The address book \u201c%1\u201d could not be created.").arg(path),
+                                    notice->description));
   // A file that does not start as SQLite is refused before SQLite sees it. With a journal
   // beside it the first page may be half written by a save that was cut off: SQLite's own
   // recovery decides then.
@@ -666,8 +687,9 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
     if (writeAhead) {
       QString problem;
       if (!holdsOurModel(path, model_->name(), &problem))
-        return report(error, notAStore(path, problem.isEmpty() ? QStringLiteral("It is an SQLite database of another program.")
-                                                               : problem));
+        return report(error,
+                      notAStore(path, problem.isEmpty() ? QStringLiteral("It is an SQLite database of another program.")
+                                                        : problem));
     }
   }
 
@@ -729,7 +751,8 @@ std::optional<ManagedObjectID> PersistentStoreCoordinator::managedObjectIDForURI
   if (!model_->entity(parts[1])) return std::nullopt;
   const QString& key = parts[2];
   // "p" and a decimal number without sign or leading zero: one text per identity.
-  if (key.size() < 2 || key.size() > 20 || key[0] != QLatin1Char('p') || key[1] == QLatin1Char('0')) return std::nullopt;
+  if (key.size() < 2 || key.size() > 20 || key[0] != QLatin1Char('p') || key[1] == QLatin1Char('0'))
+    return std::nullopt;
   for (qsizetype i = 1; i < key.size(); ++i)
     if (key[i] < QLatin1Char('0') || key[i] > QLatin1Char('9')) return std::nullopt;
   bool ok = false;
@@ -753,8 +776,9 @@ QUrl PersistentStoreCoordinator::uriRepresentation(const ManagedObjectID& id) co
 bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, StoreError* error) {
   ZELVO_PRECONDITION(hasStore());
   if (d_->notice && !reopenForWriting())
-    return report(error, StoreError::store(StoreError::SaveFailed, QStringLiteral("The address book could not be saved."),
-                                           d_->notice->description + QLatin1Char(' ') + d_->notice->failureReason));
+    return report(error,
+                  StoreError::store(StoreError::SaveFailed, QStringLiteral("The address book could not be saved."),
+                                    d_->notice->description + QLatin1Char(' ') + d_->notice->failureReason));
   QSqlDatabase db = d_->database();
   QString problem;
   auto fail = [&](const QString& why) {
@@ -774,7 +798,8 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
     }
     for (size_t i = 0; i < entity.relationships.size(); ++i) {
       if (entity.relationships[i].toMany) continue;
-      q.addBindValue(row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i]) : QVariant(QMetaType::fromType<qint64>()));
+      q.addBindValue(row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i])
+                                      : QVariant(QMetaType::fromType<qint64>()));
     }
   };
   auto columnsOf = [](const EntityDescription& entity) {
@@ -792,8 +817,9 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
       QStringList marks;
       for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
       QSqlQuery q(db);
-      if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(quoted(w.entity->name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+      if (!q.prepare(
+              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoted(w.entity->name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
         return fail(q.lastError().text());
       q.addBindValue(QVariant::fromValue<qint64>(w.row.primaryKey));
       bindRow(q, w.row, *w.entity);
@@ -803,8 +829,9 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
       QStringList assignments;
       for (const QString& column : columnsOf(*w.entity)) assignments << column + QStringLiteral(" = ?");
       QSqlQuery q(db);
-      if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                         .arg(quoted(w.entity->name), assignments.join(QStringLiteral(", ")), quoted(kPrimaryKeyColumn))))
+      if (!q.prepare(
+              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                  .arg(quoted(w.entity->name), assignments.join(QStringLiteral(", ")), quoted(kPrimaryKeyColumn))))
         return fail(q.lastError().text());
       bindRow(q, w.row, *w.entity);
       q.addBindValue(QVariant::fromValue<qint64>(w.row.primaryKey));
@@ -812,7 +839,8 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
     }
     for (const auto& [entity, key] : request.deletes) {
       QSqlQuery q(db);
-      if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity->name), quoted(kPrimaryKeyColumn))))
+      if (!q.prepare(
+              QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity->name), quoted(kPrimaryKeyColumn))))
         return fail(q.lastError().text());
       q.addBindValue(QVariant::fromValue<qint64>(key));
       if (!q.exec()) return fail(q.lastError().text());
@@ -820,7 +848,8 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
     // Keys are never given twice, also not those of rows deleted since.
     for (const auto& [entity, maximum] : request.maximumPrimaryKey) {
       QSqlQuery q(db);
-      if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (entity, maximum) VALUES (?, ?)").arg(quoted(kPrimaryKeyTable))))
+      if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (entity, maximum) VALUES (?, ?)")
+                         .arg(quoted(kPrimaryKeyTable))))
         return fail(q.lastError().text());
       q.addBindValue(entity);
       q.addBindValue(QVariant::fromValue<qint64>(maximum));
@@ -829,7 +858,8 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
     return true;
   };
 
-  if (!db.transaction()) problem = db.lastError().text();
+  if (!db.transaction())
+    problem = db.lastError().text();
   else if (write() && db.commit())
     return true;
   else {

@@ -41,9 +41,9 @@ class PersistentStoreCoordinator {
   static const QString kURIScheme;      // "zelvo-store"
 
   // What a store may hold before it is refused as not an address book.
-  static constexpr qint64 kMaximumRows = 1'000'000;             // all entities together
+  static constexpr qint64 kMaximumRows = 1'000'000;               // all entities together
   static constexpr qint64 kMaximumTextBytes = qint64{64} * 1024;  // one text value; longer reads as empty
-  static constexpr qint64 kMaximumTotalTextBytes = 256 << 20;   // all text together
+  static constexpr qint64 kMaximumTotalTextBytes = 256 << 20;     // all text together
   static constexpr qint64 kMaximumPrimaryKey = qint64(1) << 53;
 
   explicit PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model);

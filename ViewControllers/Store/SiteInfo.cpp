@@ -33,9 +33,13 @@ std::shared_ptr<SiteInfo> SiteInfo::makeSiteInfo(const SiteRow& site) {
 }
 
 QStringList SiteInfo::mutableKeys() const {
-  static const QStringList keys{QStringLiteral("siteID"),      QStringLiteral("name"),       QStringLiteral("address"),     QStringLiteral("port"),       QStringLiteral("autoLogin"),  QStringLiteral("user"),
-                                QStringLiteral("password"),    QStringLiteral("index"),      QStringLiteral("sensorCount"), QStringLiteral("alarmCount"), QStringLiteral("cameraCount"), QStringLiteral("autoDetect"),
-                                QStringLiteral("dvrInfo"),     QStringLiteral("versionInfo"), QStringLiteral("audioCount"), QStringLiteral("camTitles")};
+  static const QStringList keys{
+      QStringLiteral("siteID"),     QStringLiteral("name"),        QStringLiteral("address"),
+      QStringLiteral("port"),       QStringLiteral("autoLogin"),   QStringLiteral("user"),
+      QStringLiteral("password"),   QStringLiteral("index"),       QStringLiteral("sensorCount"),
+      QStringLiteral("alarmCount"), QStringLiteral("cameraCount"), QStringLiteral("autoDetect"),
+      QStringLiteral("dvrInfo"),    QStringLiteral("versionInfo"), QStringLiteral("audioCount"),
+      QStringLiteral("camTitles")};
   return keys;
 }
 

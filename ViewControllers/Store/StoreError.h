@@ -26,8 +26,8 @@ struct StoreError {
     FetchFailed,               // a fetch named no entity or attribute of the model
     SaveFailed,                // the save's transaction failed and was rolled back
     // Not refusals: the store is open and shown, but nothing can be written to it.
-    DiskFull,                  // the disk holding it is full; writable again once there is room
-    ReadOnlyStore,             // the file, its folder or its disk is read-only
+    DiskFull,       // the disk holding it is full; writable again once there is room
+    ReadOnlyStore,  // the file, its folder or its disk is read-only
   };
 
   QString domain;

@@ -46,7 +46,8 @@ void StoreErrorPresenter::show(const StoreError& error) {
   if (NotificationCenter::isDelivering()) {
     if (!scheduled_) {
       scheduled_ = true;
-      QMetaObject::invokeMethod(this, [this] { showPending(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { showPending(); }, Qt::QueuedConnection);
     }
     return;
   }

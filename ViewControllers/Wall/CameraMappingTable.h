@@ -19,7 +19,7 @@ struct CameraMappingTableItem {
   CameraMappingTableItem(std::shared_ptr<LiveClientPort> client, int64_t cameraIndex)
       : networkClient(std::move(client)), camera(cameraIndex) {}
   static std::shared_ptr<const CameraMappingTableItem> itemWithNetworkClient(std::shared_ptr<LiveClientPort> client,
-                                                                            int64_t camera) {
+                                                                             int64_t camera) {
     return std::make_shared<const CameraMappingTableItem>(std::move(client), camera);
   }
 

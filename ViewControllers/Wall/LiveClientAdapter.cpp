@@ -33,9 +33,7 @@ Observation LiveClientAdapter::addObserver(const std::string& name, Notification
   return client_->addObserver(name, std::move(callback));
 }
 
-const void* LiveClientAdapter::notificationObject() const {
-  return static_cast<const NetworkClient*>(client_.get());
-}
+const void* LiveClientAdapter::notificationObject() const { return static_cast<const NetworkClient*>(client_.get()); }
 
 std::shared_ptr<NetworkClient> LiveClientAdapter::networkClient() const { return client_; }
 

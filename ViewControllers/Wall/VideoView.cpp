@@ -46,22 +46,22 @@ VideoView::VideoView(QWidget* parent)
     : QWidget(parent),
       screenFactory_(makeKitVideoViewScreen),
       clock_([] { return QDateTime::currentDateTime(); }),
-      renderer_(static_cast<int>(VideoViewPlaneCount), this,
-                {[this] { renderWillTakePictures(); }, [this] { renderDidFinish(); },
-                 [this](QOpenGLContext& context, QSurface& surface) {
-                   return makeRenderContextCurrent(context, surface);
-                 },
-                 [this] { update(); },
-                 [this](const std::vector<int64_t>& planes) {
-                   if (picturesShown_) picturesShown_(planes);
-                 }}) {
+      renderer_(
+          static_cast<int>(VideoViewPlaneCount), this,
+          {[this] { renderWillTakePictures(); }, [this] { renderDidFinish(); },
+           [this](QOpenGLContext& context, QSurface& surface) { return makeRenderContextCurrent(context, surface); },
+           [this] { update(); },
+           [this](const std::vector<int64_t>& planes) {
+             if (picturesShown_) picturesShown_(planes);
+           }}) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   // Every paint covers the whole view with a frame (or black).
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   // The view's own drag types; the controller adds its own.
-  draggedTypes_ = {QString::fromLatin1(PasteBoardTypeConnectionTarget), QString::fromLatin1(PasteBoardTypePlaneDragged)};
+  draggedTypes_ = {QString::fromLatin1(PasteBoardTypeConnectionTarget),
+                   QString::fromLatin1(PasteBoardTypePlaneDragged)};
   noteVisiblePlanes();
 }
 
@@ -323,15 +323,29 @@ void VideoView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   switch (event->key()) {
-    case Qt::Key_Left: moveLeft(); break;
-    case Qt::Key_Right: moveRight(); break;
-    case Qt::Key_Up: moveUp(); break;
-    case Qt::Key_Down: moveDown(); break;
+    case Qt::Key_Left:
+      moveLeft();
+      break;
+    case Qt::Key_Right:
+      moveRight();
+      break;
+    case Qt::Key_Up:
+      moveUp();
+      break;
+    case Qt::Key_Down:
+      moveDown();
+      break;
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter: toggleFullLayout(); break;
-    case Qt::Key_Backspace: performDelete(); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Enter:
+      toggleFullLayout();
+      break;
+    case Qt::Key_Backspace:
+      performDelete();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
   event->accept();
 }
@@ -535,8 +549,8 @@ void VideoView::dragLeaveEvent(QDragLeaveEvent* event) {
 void VideoView::dropEvent(QDropEvent* event) {
   const VideoViewDragContents contents = VideoViewDragContents::of(event->mimeData(), event->source() != nullptr);
   const Qt::DropActions actions = dragOperationSupported(event->possibleActions(), contents);
-  const VideoViewDrop drop = actions ? performDragOperation(contents, planeAtPoint(event->position()), boundQuery())
-                                     : VideoViewDrop{};
+  const VideoViewDrop drop =
+      actions ? performDragOperation(contents, planeAtPoint(event->position()), boundQuery()) : VideoViewDrop{};
   hideHighlight();
   if (drop.kind == VideoViewDrop::None) {
     event->ignore();
@@ -551,7 +565,9 @@ void VideoView::dropEvent(QDropEvent* event) {
   // Told after the drop event and the drag loop have returned: the controller may ask
   // for a login, which must not run inside the drag.
   pendingDrops_.push_back(drop);
-  if (!ownDragRunning_) QMetaObject::invokeMethod(this, [this] { flushPendingDrops(); }, Qt::QueuedConnection);
+  if (!ownDragRunning_)
+    QMetaObject::invokeMethod(
+        this, [this] { flushPendingDrops(); }, Qt::QueuedConnection);
 }
 
 void VideoView::flushPendingDrops() {

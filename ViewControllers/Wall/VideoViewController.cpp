@@ -11,8 +11,8 @@
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
 #include "Foundation/MainThread.h"
-#include "Network/SystemInfoSyncOption.h"
 #include "Network/SyncOptionType.h"
+#include "Network/SystemInfoSyncOption.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/Wall/VideoViewDropRules.h"
 
@@ -149,7 +149,9 @@ void VideoViewController::awake() {
 
 void VideoViewController::initWithPreference() {
   ZELVO_PRECONDITION(autoReconnecter_ != nullptr);
-  auto value = [this](const QString& key) { return preferences_ ? preferences_->preferenceValueForKey(key) : QVariant(); };
+  auto value = [this](const QString& key) {
+    return preferences_ ? preferences_->preferenceValueForKey(key) : QVariant();
+  };
   autoReconnect_ = value(PreferenceAutoReconnectFlagKey).toInt() == 1;
   setReconnectInterval(value(PreferenceAutoReconnectIntervalKey).toDouble());
   if (autoReconnect_) autoReconnecter_->start();
@@ -298,7 +300,8 @@ void VideoViewController::connectToSite(const std::shared_ptr<SiteInfo>& target,
   const int64_t first = cameras.first;
   const int64_t count = cameras.count;
   int64_t bound = 0;
-  for (int64_t k = 0; k < count && plane + k < MaxPlaneCount; ++k, ++bound) table_->bindPlane(plane + k, first + k, client);
+  for (int64_t k = 0; k < count && plane + k < MaxPlaneCount; ++k, ++bound)
+    table_->bindPlane(plane + k, first + k, client);
   if (bound == 0) {
     // No item holds the client, so nothing would ever disconnect it: leave it unconnected.
     releaseClientIfGone(client);
@@ -396,7 +399,9 @@ std::shared_ptr<LiveClientPort> VideoViewController::networkClientForSelectedPla
   return networkClientForPlane(view_.selectedPlane());
 }
 
-bool VideoViewController::hasNetworkClientForPlane(int64_t plane) const { return networkClientForPlane(plane) != nullptr; }
+bool VideoViewController::hasNetworkClientForPlane(int64_t plane) const {
+  return networkClientForPlane(plane) != nullptr;
+}
 
 std::optional<CameraInfo> VideoViewController::cameraInfoForPlane(int64_t plane) const {
   std::shared_ptr<LiveClientPort> client = networkClientForPlane(plane);
@@ -690,7 +695,8 @@ void VideoViewController::moveToNewConnection(const std::shared_ptr<LiveClientPo
   std::shared_ptr<SiteInfo> site = deepCopy(stored);
   site->setIndex(0);
   std::vector<std::pair<int64_t, int64_t>> planes;
-  for (int64_t plane : table_->planesByNetworkClient(client.get())) planes.emplace_back(plane, table_->cameraByPlane(plane));
+  for (int64_t plane : table_->planesByNetworkClient(client.get()))
+    planes.emplace_back(plane, table_->cameraByPlane(plane));
   zelvoLog("Site \"%s\" edited while connected: its %zu planes reconnect with the stored values",
            qPrintable(site->name().value_or(QString())), planes.size());
   if (mainWindow_ && !mainWindow_->requestLoginInfoForSiteInfo(site)) {

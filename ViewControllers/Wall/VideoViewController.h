@@ -31,12 +31,12 @@
 
 #include "Network/DateTime.h"
 #include "ViewControllers/Store/AddressBook.h"
+#include "ViewControllers/Store/FavoriteTarget.h"
+#include "ViewControllers/Store/SiteInfo.h"
 #include "ViewControllers/Wall/AutoReconnecter.h"
 #include "ViewControllers/Wall/CameraMappingTable.h"
-#include "ViewControllers/Store/FavoriteTarget.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
 #include "ViewControllers/Wall/PictureRoutes.h"
-#include "ViewControllers/Store/SiteInfo.h"
 #include "ViewControllers/Wall/VideoViewControllerQueries.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
@@ -60,9 +60,7 @@ enum VideoViewControllerNetworkClientState : int {
   VideoViewControllerNetworkClientStatePTZPresetLabelsReceived = 10,
 };
 
-class VideoViewController : public QObject,
-                            public VideoViewControllerQueries,
-                            private CameraMappingTableDelegate {
+class VideoViewController : public QObject, public VideoViewControllerQueries, private CameraMappingTableDelegate {
   Q_OBJECT
 
  public:
@@ -206,7 +204,8 @@ class VideoViewController : public QObject,
   void liveClientDisconnected(const std::shared_ptr<LiveClientPort>& client, const Notification& notification);
   void liveClientCameraInfoUpdated(const std::shared_ptr<LiveClientPort>& client, const Notification& notification);
   // The client's media-frame handler, on its network thread.
-  void mediaFrameReceived(const std::shared_ptr<const MediaFrame>& frame, const std::shared_ptr<LiveClientPort>& client);
+  void mediaFrameReceived(const std::shared_ptr<const MediaFrame>& frame,
+                          const std::shared_ptr<LiveClientPort>& client);
   void liveClientPTZPresetLabelsReceived(const std::shared_ptr<LiveClientPort>& client,
                                          const Notification& notification);
 

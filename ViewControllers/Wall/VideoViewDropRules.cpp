@@ -89,7 +89,8 @@ std::vector<int64_t> dropHighlight(const VideoViewDragContents& contents, int64_
 VideoViewDrop performDragOperation(const VideoViewDragContents& contents, int64_t planeUnderPoint,
                                    const std::function<bool(int64_t)>& isBound) {
   if (!prepareForDragOperation(contents, planeUnderPoint, isBound)) return {};
-  if (contents.connectionTarget) return {VideoViewDrop::ConnectionTarget, planeUnderPoint, -1, *contents.connectionTarget};
+  if (contents.connectionTarget)
+    return {VideoViewDrop::ConnectionTarget, planeUnderPoint, -1, *contents.connectionTarget};
   if (contents.planeSource) return {VideoViewDrop::PlaneDragged, planeUnderPoint, *contents.planeSource, {}};
   return {};
 }

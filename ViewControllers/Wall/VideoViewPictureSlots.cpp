@@ -49,8 +49,8 @@ std::shared_ptr<const AVFrame> VideoViewPictureSlots::reference(const DecodedVid
   AVFrame* copy = av_frame_alloc();
   if (!copy) return nullptr;
   // Counted buffers are shared with the decoder's pool; others are copied.
-  const bool ok = frame.picture->buf[0] ? av_frame_ref(copy, frame.picture) == 0
-                                        : copyPlanes(copy, frame.picture, frame.height);
+  const bool ok =
+      frame.picture->buf[0] ? av_frame_ref(copy, frame.picture) == 0 : copyPlanes(copy, frame.picture, frame.height);
   if (!ok) {
     av_frame_free(&copy);
     return nullptr;

@@ -38,7 +38,9 @@ class KitVideoViewScreen final : public VideoViewScreen {
     screen_.setCameraConfiguration(plane, configuration);
   }
   CameraConfiguration getCameraConfiguration(int plane) const override { return screen_.getCameraConfiguration(plane); }
-  std::optional<RgbaImage> imageOfPlane(int plane, bool asShown) override { return screen_.imageOfPlane(plane, asShown); }
+  std::optional<RgbaImage> imageOfPlane(int plane, bool asShown) override {
+    return screen_.imageOfPlane(plane, asShown);
+  }
   std::optional<RgbaImage> dragImageOfPlane(int plane) override { return screen_.dragImageOfPlane(plane); }
 
  private:

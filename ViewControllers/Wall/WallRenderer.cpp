@@ -188,8 +188,8 @@ void WallRenderer::stop() {
 }
 
 void WallRenderer::loop() {
-  const bool current = hooks_.makeCurrent ? hooks_.makeCurrent(*context_, *surface_)
-                                          : context_->makeCurrent(surface_.get());
+  const bool current =
+      hooks_.makeCurrent ? hooks_.makeCurrent(*context_, *surface_) : context_->makeCurrent(surface_.get());
   if (!current) {
     zelvoLog("VideoView: the render thread could not use its context; the wall stays as it is");
     {
@@ -207,7 +207,8 @@ void WallRenderer::loop() {
       std::unique_lock lock(controlMutex_);
       // Nothing to draw until something changes while the view is exposed.
       idle_ = true;
-      wake_.wait(lock, [&] { return stop_ || !requests_.empty() || (exposed_ && (stateChanged_ || picturesPending_)); });
+      wake_.wait(lock,
+                 [&] { return stop_ || !requests_.empty() || (exposed_ && (stateChanged_ || picturesPending_)); });
       idle_ = false;
       if (stop_) break;
       // At most once per refresh; images are answered at once.
@@ -309,8 +310,7 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
       for (const VideoViewPictureSlots::Taken& taken : pictures) {
         const AVFrame* picture = taken.picture.frame.get();
         screen_->setVideoFrame(taken.plane, taken.picture.width, taken.picture.height, picture->linesize[0],
-                               picture->data[0], 1.0f, taken.picture.verticalScale, picture->data[1],
-                               picture->data[2]);
+                               picture->data[0], 1.0f, taken.picture.verticalScale, picture->data[1], picture->data[2]);
         if (visible & (uint64_t{1} << taken.plane)) draw = true;
       }
     }
@@ -364,9 +364,15 @@ void WallRenderer::answer(ImageRequest& request) {
   std::vector<std::optional<RgbaImage>> images;
   for (ImageKind kind : request.kinds) {
     switch (kind) {
-      case OwnImage: images.push_back(screen_->imageOfPlane(request.plane, false)); break;
-      case ShownImage: images.push_back(screen_->imageOfPlane(request.plane, true)); break;
-      case DragImage: images.push_back(screen_->dragImageOfPlane(request.plane)); break;
+      case OwnImage:
+        images.push_back(screen_->imageOfPlane(request.plane, false));
+        break;
+      case ShownImage:
+        images.push_back(screen_->imageOfPlane(request.plane, true));
+        break;
+      case DragImage:
+        images.push_back(screen_->dragImageOfPlane(request.plane));
+        break;
     }
   }
   request.result.set_value(std::move(images));
