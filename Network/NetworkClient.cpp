@@ -120,13 +120,18 @@ void NetworkClient::sendPacket(std::shared_ptr<Packet> packet) {
     return;
   }
   // A sender on another thread (a playback queue being drained, say) may still
-  // send while the client is being destroyed: there is nothing to send it on.
-  std::shared_ptr<NetworkClient> self = weak_from_this().lock();
-  if (!self) {
+  // send while the client is being destroyed: there is nothing to send it on. The
+  // task holds the client weakly: a task the network thread drops as it ends is
+  // destroyed on the sender's thread, and the client's last reference going there
+  // would destroy the client on one of its own queues.
+  std::weak_ptr<NetworkClient> weak = weak_from_this();
+  if (weak.expired()) {
     zelvoLog("Dropped a packet of type %u sent to a client that is going away", packet->messageType());
     return;
   }
-  thread_->post([self = std::move(self), packet = std::move(packet)] { self->enqueue(packet, SendKind::Other); });
+  thread_->post([weak = std::move(weak), packet = std::move(packet)] {
+    if (std::shared_ptr<NetworkClient> self = weak.lock()) self->enqueue(packet, SendKind::Other);
+  });
 }
 
 void NetworkClient::sendPackets(std::vector<std::shared_ptr<Packet>> packets) {
@@ -137,12 +142,14 @@ void NetworkClient::sendPackets(std::vector<std::shared_ptr<Packet>> packets) {
     for (auto& packet : packets) enqueue(std::move(packet), SendKind::Other);
     return;
   }
-  std::shared_ptr<NetworkClient> self = weak_from_this().lock();
-  if (!self) {
+  std::weak_ptr<NetworkClient> weak = weak_from_this();  // held weakly, as in sendPacket
+  if (weak.expired()) {
     zelvoLog("Dropped %zu packets sent to a client that is going away", packets.size());
     return;
   }
-  thread_->post([self = std::move(self), packets = std::move(packets)] {
+  thread_->post([weak = std::move(weak), packets = std::move(packets)] {
+    std::shared_ptr<NetworkClient> self = weak.lock();
+    if (!self) return;
     for (const auto& packet : packets) self->enqueue(packet, SendKind::Other);
   });
 }
