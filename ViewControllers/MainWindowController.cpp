@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUndoCommand>
 #include <QUndoStack>
 #include <algorithm>
 
@@ -29,6 +28,7 @@
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
+#include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
@@ -77,36 +77,6 @@ void replaceWidget(QWidget* placeholder, QWidget* widget) {
     delete parent->layout()->replaceWidget(placeholder, widget);
   widget->setVisible(!hidden);
   delete placeholder;
-}
-
-// One change to the address book on the undo stack. It was made before it was pushed, so
-// the stack's first redo does nothing; each later one, and each undo, first empties the
-// search field, so that the tree shows every row the change touches.
-class AddressBookCommand : public QUndoCommand {
- public:
-  AddressBookCommand(AddressBook::UndoStep step, std::function<void()> prepare)
-      : QUndoCommand(step.actionName), step_(std::move(step)), prepare_(std::move(prepare)) {}
-  void undo() override {
-    prepare_();
-    step_.undo();
-  }
-  void redo() override {
-    if (std::exchange(done_, false)) return;
-    prepare_();
-    step_.redo();
-  }
-
- private:
-  AddressBook::UndoStep step_;
-  std::function<void()> prepare_;
-  bool done_ = true;
-};
-
-std::shared_ptr<SiteInfo> lastAttachment(const LiveClientPort& client) {
-  const std::vector<std::any> attachments = client.attachments();
-  if (attachments.empty()) return nullptr;
-  const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachments.back());
-  return site ? *site : nullptr;
 }
 
 // The wall's pages as the layout menu turns them.
@@ -180,8 +150,7 @@ MainWindowController::MainWindowController(MainWindowComponents components, QWid
     const std::shared_ptr<SiteInfo> site = addressBook_ ? addressBook_->siteInfo(siteID) : nullptr;
     return site ? site->name() : std::nullopt;
   });
-  ownUndoStack_ = std::make_unique<QUndoStack>();
-  undoStack_ = ownUndoStack_.get();
+  addressBookActions_ = std::make_unique<AddressBookActions>(*this, *siteSetupDialog_, components_.confirmRemove);
   setManagedObjectContext(nullptr);
 }
 
@@ -190,11 +159,8 @@ MainWindowController::~MainWindowController() {
   // announces and which ends the tree's editing of a favourite's name, while only the
   // QWidget part of this object is left: neither may reach us then.
   QObject::disconnect(qApp, nullptr, this, nullptr);
-  // The steps act on this window's address book.
-  if (undoStack_) {
-    undoStack_->disconnect(this);
-    undoStack_->clear();
-  }
+  // The steps act on this window's address book, and go with the actions.
+  addressBookActions_->disconnect(this);
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   observations_.clear();
   layoutMenu_.reset();
@@ -216,11 +182,7 @@ void MainWindowController::setManagedObjectContext(std::shared_ptr<ManagedObject
     if (std::optional<StoreError> notice = context_->persistentStoreCoordinator()->readOnlyNotice())
       storeErrors_->startFailing(*notice);
   addressBook_->setListener(this);
-  addressBook_->setUndoRegistrar([this](AddressBook::UndoStep step) {
-    undoStack_->push(new AddressBookCommand(std::move(step), [this] { clearSearchField(); }));
-  });
-  // Steps of another store's book cannot be taken back in this one.
-  if (undoStack_) undoStack_->clear();
+  addressBookActions_->setAddressBook(*addressBook_);
   if (loaded_) observeAddressBook();
 }
 
@@ -239,26 +201,9 @@ void MainWindowController::observeAddressBook() {
 void MainWindowController::purgeRemovedSites() {
   if (!hasStore()) return;
   // The steps would name rows that are gone.
-  if (undoStack_) undoStack_->clear();
+  addressBookActions_->undoStack()->clear();
   if (const int purged = addressBook_->purgeRemovedSites(); purged > 0)
     zelvoLog("MainWindowController: %d removed sites left the store", purged);
-}
-
-void MainWindowController::setUndoStack(QUndoStack* stack) {
-  if (undoStack_) undoStack_->disconnect(this);
-  undoStack_ = stack ? stack : ownUndoStack_.get();
-  if (loaded_) {
-    connect(undoStack_, &QUndoStack::indexChanged, this, &MainWindowController::validateActions);
-    validateActions();
-  }
-}
-
-void MainWindowController::undo() {
-  if (undoStack_->canUndo()) undoStack_->undo();
-}
-
-void MainWindowController::redo() {
-  if (undoStack_->canRedo()) undoStack_->redo();
 }
 
 void MainWindowController::setManagedObjectModel(std::shared_ptr<const ManagedObjectModel> model) {
@@ -351,6 +296,7 @@ void MainWindowController::awakeFromNib() {
   sitePanelController_->awake(*panelWall_, dvrInfoView_);
   toolbarInfoViewController_->awake(*panelWall_);
   logViewController_->loadView(sitePanelController_->logView());
+  addressBookActions_->setOutlets({siteTreeViewController_, ui_->treeSearchField, videoViewController_.get()});
   volumeControl_ = new VolumeControl({ui_->volumeSlider, ui_->volumeMaximize, ui_->volumeMute}, components_.gain,
                                      components_.adjustGain, this);
   wireActions();
@@ -383,9 +329,9 @@ void MainWindowController::registerObserver() {
           &ToolbarInfoViewController::sitePanelSelected);
   connect(siteTreeViewController_, &SiteTreeViewController::selectionChanged, this,
           &MainWindowController::siteSelectionChanged);
-  connect(siteTreeViewController_, &SiteTreeViewController::editingEnded, this, &MainWindowController::editFavorite);
-  connect(siteTreeViewController_, &SiteTreeViewController::doubleClicked, this,
-          &MainWindowController::doubleClickHandler);
+  AddressBookActions* book = addressBookActions_.get();
+  connect(siteTreeViewController_, &SiteTreeViewController::editingEnded, this, [book] { book->editFavorite(); });
+  connect(siteTreeViewController_, &SiteTreeViewController::doubleClicked, this, [book] { book->editSite(); });
 }
 
 void MainWindowController::settingToolbarItem() {
@@ -408,24 +354,26 @@ void MainWindowController::wireActions() {
   Ui::MainWindowController& ui = *ui_;
   // Every menu command checks again that it may run: a shortcut fires without its menu
   // being opened.
-  auto wire = [this](QAction* action, auto slot) {
+  auto wireTo = [this](QAction* action, auto* target, auto slot) {
     // Quit and close-window shortcuts act whatever has focus in the window.
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, action, slot] {
-      if (validateAction(action)) (this->*slot)();
+    connect(action, &QAction::triggered, this, [this, action, target, slot] {
+      if (validateAction(action)) (target->*slot)();
     });
   };
-  wire(ui.actionAddSite, &MainWindowController::addSite);
-  wire(ui.actionEditSite, &MainWindowController::editSite);
-  wire(ui.actionRemoveSite, &MainWindowController::removeSite);
-  wire(ui.actionAddFavorite, &MainWindowController::addFavorite);
+  auto wire = [this, &wireTo](QAction* action, auto slot) { wireTo(action, this, slot); };
+  AddressBookActions* book = addressBookActions_.get();
+  wireTo(ui.actionAddSite, book, &AddressBookActions::addSite);
+  wireTo(ui.actionEditSite, book, &AddressBookActions::editSite);
+  wireTo(ui.actionRemoveSite, book, &AddressBookActions::removeSite);
+  wireTo(ui.actionAddFavorite, book, &AddressBookActions::addFavorite);
   wire(ui.actionSave, &MainWindowController::saveAction);
   wire(ui.actionPreferences, &MainWindowController::preferencesRequested);
   wire(ui.actionQuit, &MainWindowController::quitRequested);
-  wire(ui.actionUndo, &MainWindowController::undo);
-  wire(ui.actionRedo, &MainWindowController::redo);
-  connect(undoStack_, &QUndoStack::indexChanged, this, &MainWindowController::validateActions);
+  wireTo(ui.actionUndo, book, &AddressBookActions::undo);
+  wireTo(ui.actionRedo, book, &AddressBookActions::redo);
+  connect(book, &AddressBookActions::historyChanged, this, &MainWindowController::validateActions);
   wire(ui.actionCopy, &MainWindowController::copy);
   wire(ui.actionDelete, &MainWindowController::performDelete);
   wire(ui.actionConnect, &MainWindowController::connectSelected);
@@ -440,14 +388,15 @@ void MainWindowController::wireActions() {
   // The site tree's context menu: the same commands, on the row that was clicked (the
   // tree makes it the selected node as the menu opens).
   SiteTreeViewController* tree = siteTreeViewController_;
-  for (const auto& entry : {std::pair{tree->editAction(), &MainWindowController::editSite},
-                            std::pair{tree->removeAction(), &MainWindowController::removeSite},
-                            std::pair{tree->remoteSetupAction(), &MainWindowController::connectSetupFromMenu}}) {
+  using Command = std::pair<QAction*, std::function<void()>>;
+  for (const Command& entry : {Command{tree->editAction(), [book] { book->editSite(); }},
+                               Command{tree->removeAction(), [book] { book->removeSite(); }},
+                               Command{tree->remoteSetupAction(), [this] { connectSetupFromMenu(); }}}) {
     // Copied out of the pair: clang 14 cannot capture a structured binding.
     QAction* action = entry.first;
-    void (MainWindowController::*slot)() = entry.second;
-    connect(action, &QAction::triggered, this, [this, action, slot] {
-      if (validateAction(action)) (this->*slot)();
+    std::function<void()> run = entry.second;
+    connect(action, &QAction::triggered, this, [this, action, run] {
+      if (validateAction(action)) run();
     });
   }
   connect(tree->editMenu(), &QMenu::aboutToShow, this, &MainWindowController::validateActions);
@@ -459,7 +408,7 @@ void MainWindowController::wireActions() {
   connect(ui.connectButton, &QAbstractButton::clicked, this, &MainWindowController::connectSelected);
   connect(ui.disconnectButton, &QAbstractButton::clicked, this, &MainWindowController::disconnectAll);
   connect(ui.favoriteButton, &QAbstractButton::clicked, this, [this] {
-    if (validateAction(ui_->actionAddFavorite)) addFavorite();
+    if (validateAction(ui_->actionAddFavorite)) addressBookActions_->addFavorite();
   });
   connect(ui.remoteSetupButton, &QAbstractButton::clicked, this, &MainWindowController::connectSetup);
   for (QToolButton* segment : {ui.treePaneSegment, ui.panelPaneSegment})
@@ -505,8 +454,8 @@ std::vector<std::pair<QAction*, bool>> MainWindowController::actionStates() cons
       {ui.actionSave, store},
       {ui.actionPreferences, true},
       {ui.actionQuit, true},
-      {ui.actionUndo, store && undoStack_->canUndo()},
-      {ui.actionRedo, store && undoStack_->canRedo()},
+      {ui.actionUndo, store && addressBookActions_->undoStack()->canUndo()},
+      {ui.actionRedo, store && addressBookActions_->undoStack()->canRedo()},
       {ui.actionCopy, wallFocused && videoView_->canCopy()},
       {ui.actionDelete, wallFocused || editRemove},
       {ui.actionConnect, node && hasConnectionTarget(*node)},
@@ -539,8 +488,8 @@ void MainWindowController::validateActions() {
   for (const auto& [action, enabled] : actionStates()) action->setEnabled(enabled);
   ui_->favoriteButton->setEnabled(ui_->actionAddFavorite->isEnabled());
   // The titles name the change they take back or do again ("Undo Remove Site").
-  const QString undone = undoStack_->undoText();
-  const QString redone = undoStack_->redoText();
+  const QString undone = addressBookActions_->undoStack()->undoText();
+  const QString redone = addressBookActions_->undoStack()->redoText();
   ui_->actionUndo->setText(undone.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undone));
   ui_->actionRedo->setText(redone.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redone));
 }
@@ -792,12 +741,6 @@ void MainWindowController::saveAction() {
   addressBook_->save();
 }
 
-void MainWindowController::clearSearchField() {
-  if (!loaded_) return;
-  ui_->treeSearchField->setText(QString());
-  siteTreeViewController_->updateFilter(QString());
-}
-
 void MainWindowController::loadSiteInfo() {
   for (const std::shared_ptr<SiteInfo>& site : addressBook_->loadSiteInfo())
     siteTreeViewController_->core().loadSiteInfo(*site);
@@ -808,84 +751,12 @@ void MainWindowController::loadFavoriteInfo() {
     siteTreeViewController_->core().addFavorite(*favorite, favorite->favoriteID(), false);
 }
 
-void MainWindowController::addSite() {
-  if (!hasStore()) return;
-  if (!ui_->treeSearchField->text().isEmpty()) clearSearchField();
-  const std::shared_ptr<Site> site = addressBook_->newSite();
-  siteSetupDialog_->add(site, this);
-  if (siteSetupDialog_->wasCancelled()) return;
-  addressBook_->addSite(site);
-}
-
-void MainWindowController::editSite() {
-  const std::shared_ptr<ChildNode> node = selectedNode();
-  if (!node || !node->nodeID() || !hasStore()) return;
-  const std::shared_ptr<ManagedObject> row = addressBook_->managedObjectWithID(node->nodeID());
-  if (const auto site = std::dynamic_pointer_cast<Site>(row)) {
-    const AddressBook::SiteValues before = AddressBook::siteValues(*site);
-    siteSetupDialog_->edit(site, this);
-    const std::shared_ptr<SiteInfo> info = unarchiveSiteInfo(node->data());
-    if (!info) {
-      zelvoLog("MainWindowController: the edited site's row carries no site");
-      return;
-    }
-    // The wall, the strip, the panel and the tree hear of it from the book.
-    addressBook_->siteEdited(*info, site, before);
-  } else if (std::dynamic_pointer_cast<Favorite>(row)) {
-    siteTreeViewController_->core().selectNode(node->nodeID(), true);
-  }
-}
-
-void MainWindowController::removeSite() {
-  const std::shared_ptr<ChildNode> node = selectedNode();
-  if (!node || !hasStore()) return;
-  if (!components_.confirmRemove(this)) return;
-  removeSelectedNode();
-}
-
-void MainWindowController::removeSelectedNode() {
-  const std::shared_ptr<ChildNode> node = selectedNode();
-  if (!node || !node->nodeID()) return;
-  const std::shared_ptr<ManagedObject> row = addressBook_->managedObjectWithID(node->nodeID());
-  if (std::dynamic_pointer_cast<Site>(row))
-    addressBook_->removeSite(*node->nodeID());
-  else if (std::dynamic_pointer_cast<Favorite>(row))
-    addressBook_->removeFavorite(*node->nodeID());
-}
-
 void MainWindowController::performDelete() {
   if (videoView_ && videoView_->hasFocus()) {
     videoView_->performDelete();
     return;
   }
-  if (siteTreeViewController_->core().canRemove()) removeSite();
-}
-
-void MainWindowController::addFavorite() {
-  if (!hasStore()) return;
-  clearSearchField();
-  std::vector<AddressBook::WallCamera> wall;
-  const CameraMappingTable::Slots& table = videoViewController_->cameraMappingTable();
-  for (size_t plane = 0; plane < table.size(); ++plane) {
-    const std::shared_ptr<const CameraMappingTableItem>& item = table[plane];
-    if (!item || !item->networkClient) continue;
-    const std::shared_ptr<SiteInfo> wallSite = lastAttachment(*item->networkClient);
-    if (!wallSite) {
-      zelvoLog("MainWindowController: plane %zu left out of the favourite: its recorder has no site", plane);
-      continue;
-    }
-    wall.push_back({static_cast<qint64>(plane), item->camera, wallSite});
-  }
-  addressBook_->addFavorite(wall);
-}
-
-void MainWindowController::editFavorite() {
-  const std::shared_ptr<ChildNode> node = selectedNode();
-  if (!node || !node->nodeID() || !hasStore()) return;
-  const std::optional<QString> name = addressBook_->renameFavorite(*node->nodeID(), node->nodeTitle());
-  if (!name) return;
-  node->setNodeTitle(*name);
-  siteTreeViewController_->core().editFavoriteWhileSearching(*node, true);
+  if (siteTreeViewController_->core().canRemove()) addressBookActions_->removeSite();
 }
 
 bool MainWindowController::hasSameSiteName(const QString& name, const QUrl& objectID) const {

@@ -5,8 +5,9 @@
 // recorder clients together, asks for login details, and asks the questions of the address
 // book (AddressBook), whose changes it shows in the site tree. The jobs of their own are
 // in classes of their own: the layout menu and the wall's sequence (LayoutMenuController,
-// WallSequencer), the volume (VolumeControl), and the site panel's colour controls
-// (ColorControls), whose change the window hands to the wall.
+// WallSequencer), the volume (VolumeControl), the address book's actions with their undo
+// (AddressBookActions), and the site panel's colour controls (ColorControls), whose
+// change the window hands to the wall.
 //
 // Made at launch with its child controllers; its form loads at showWindow(), after the
 // store was given, because loading fills the tree from the store. The form makes the
@@ -33,7 +34,6 @@
 
 class QAbstractButton;
 class QAction;
-class QUndoStack;
 
 namespace Ui {
 class MainWindowController;
@@ -41,6 +41,7 @@ class MainWindowController;
 
 namespace zelvo {
 
+class AddressBookActions;
 class ChildNode;
 class DVRInfoView;
 class LayoutMenuController;
@@ -115,13 +116,9 @@ class MainWindowController : public QMainWindow,
   void setManagedObjectModel(std::shared_ptr<const ManagedObjectModel> model);
   const std::shared_ptr<ManagedObjectContext>& managedObjectContext() const { return context_; }
   AddressBook& addressBook() const { return *addressBook_; }
-  // Where undo in this window acts: the changes to the address book. The application
-  // gives the store's; without it the window keeps its own.
-  void setUndoStack(QUndoStack* stack);
-  QUndoStack* undoStack() const { return undoStack_; }
-  // Edit > Undo and Redo: take back or do again the last change to the address book.
-  void undo();
-  void redo();
+  // Add Site, Edit Site, Remove Site, Add Favorite and a favourite's rename, with the undo
+  // stack that takes them back (the application gives the store's).
+  AddressBookActions& addressBookActions() const { return *addressBookActions_; }
 
   // Loads the form (once) and shows the window.
   void showWindow();
@@ -164,13 +161,8 @@ class MainWindowController : public QMainWindow,
   VolumeControl* volumeControl() const { return volumeControl_; }
 
   // Store operations.
-  void addSite();
-  void editSite();
-  void removeSite();
+  // Delete: the wall's selected plane when the wall has the focus, else Remove Site.
   void performDelete();
-  void doubleClickHandler() { editSite(); }
-  void addFavorite();
-  void editFavorite();
   bool hasSameSiteName(const QString& name, const QUrl& objectID) const;
   void liveClientCameraInfoUpdated(const Notification& notification);
   void saveAction();
@@ -237,8 +229,6 @@ class MainWindowController : public QMainWindow,
 
   // Store steps.
   bool hasStore() const { return addressBook_->hasStore(); }
-  void removeSelectedNode();
-  void clearSearchField();
 
   // AddressBook::Listener: the tree follows the book.
   void siteAdded(const std::shared_ptr<SiteInfo>& site) override;
@@ -267,8 +257,8 @@ class MainWindowController : public QMainWindow,
   // Before the address book, which reports to it.
   std::unique_ptr<StoreErrorPresenter> storeErrors_;
   std::unique_ptr<AddressBook> addressBook_;
-  std::unique_ptr<QUndoStack> ownUndoStack_;
-  QUndoStack* undoStack_ = nullptr;
+  // Gone before the book it acts on.
+  std::unique_ptr<AddressBookActions> addressBookActions_;
   std::unique_ptr<Ui::MainWindowController> ui_;
 
   // Child controllers, made with the window controller (Qt children of it), but for the

@@ -10,6 +10,7 @@
 #include "Decoder/AudioPlayer.h"
 #include "Foundation/Log.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
+#include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
 #include "ViewControllers/Store/ManagedObjectContext.h"
 #include "ViewControllers/Store/PersistentStack.h"
@@ -102,7 +103,7 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
   if (context) {
     mainWindow_->setManagedObjectContext(context);
     mainWindow_->setManagedObjectModel(managedObjectModel());
-    mainWindow_->setUndoStack(windowWillReturnUndoManager());
+    mainWindow_->addressBookActions().setUndoStack(windowWillReturnUndoManager());
   }
   mainWindow_->showWindow();
   // The tree is the window's form's, there once the window is.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
@@ -314,7 +315,7 @@ TEST_P(MainWindowMenuTest, MenuItemsFollowTheSelectedRow) {
   const MenuCase& c = GetParam();
   storeSite("Lobby", 2);
   open();
-  window_->addFavorite();
+  window_->addressBookActions().addFavorite();
   std::shared_ptr<ChildNode> node;
   if (c.node == 1) node = siteNode("Lobby");
   if (c.node == 2) node = child(siteNode("Lobby"), 0);

@@ -15,6 +15,7 @@
 
 #include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
+#include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/support/Wait.h"
 
@@ -39,19 +40,19 @@ TEST_F(MainWindowStoreTest, TheFormLoadsWithTheStatusPageAndTheStoredSites) {
 
 TEST_F(MainWindowStoreTest, TwoFavouritesInARowGetUniqueNamesAndARemovedNameIsFreeAgain) {
   open();
-  window_->addFavorite();
-  window_->addFavorite();
+  window_->addressBookActions().addFavorite();
+  window_->addressBookActions().addFavorite();
   EXPECT_EQ(favoriteNames(), (std::vector<QString>{"Untitled Favorite", "Untitled Favorite(2)"}));
   select(favoriteNode("Untitled Favorite"));
-  window_->removeSite();
+  window_->addressBookActions().removeSite();
   EXPECT_FALSE(context_->hasChanges()) << "the removal is saved";
-  window_->addFavorite();
+  window_->addressBookActions().addFavorite();
   EXPECT_EQ(favoriteNames(), (std::vector<QString>{"Untitled Favorite(2)", "Untitled Favorite"}));
 }
 
 TEST_F(MainWindowStoreTest, AnEmptyWallStoresAFavouriteWithoutCameras) {
   open();
-  window_->addFavorite();
+  window_->addressBookActions().addFavorite();
   ASSERT_EQ(all<Favorite>().size(), 1u);
   EXPECT_TRUE(all<Favorite>().front()->cameras().empty());
   EXPECT_NE(favoriteNode("Untitled Favorite"), nullptr);
@@ -106,7 +107,7 @@ TEST_F(MainWindowStoreTest, AFavouriteOfFourPlanesOfOneRecorder) {
   ASSERT_EQ(window_->videoViewController()->boundNetworkClientCount(), 1);
 
   wallSite->setAutoLogin(false);
-  window_->addFavorite();
+  window_->addressBookActions().addFavorite();
   EXPECT_EQ(wallSite->autoLogin(), std::optional<bool>(false)) << "the wall's record keeps its login choice";
   EXPECT_EQ(wallSite->siteID(), wallID) << "and its stored identity";
   EXPECT_FALSE(context_->hasChanges());
@@ -169,7 +170,7 @@ TEST_F(MainWindowStoreTest, CancellingTheRemoveQuestionChangesNothing) {
   open();
   select(siteNode("Lobby"));
   removeAnswer_ = false;
-  window_->removeSite();
+  window_->addressBookActions().removeSite();
   EXPECT_EQ(removeQuestions_, 1);
   EXPECT_NE(siteNode("Lobby"), nullptr);
   EXPECT_FALSE(context_->hasChanges());
@@ -180,7 +181,7 @@ TEST_F(MainWindowStoreTest, ARemovedSiteLeavesTheTreeAtOnceIsSavedAndStaysOut) {
   storeSite("Lobby");
   open();
   select(siteNode("Lobby"));
-  window_->removeSite();
+  window_->addressBookActions().removeSite();
   EXPECT_EQ(siteNode("Lobby"), nullptr);
   EXPECT_FALSE(context_->hasChanges()) << "a removal a crash could undo is no removal";
   EXPECT_TRUE(all<Site>().front()->deleted().value_or(false)) << "kept, flagged, while undo can bring it back";
@@ -193,7 +194,7 @@ TEST_F(MainWindowStoreTest, ARemovedSiteLeavesTheTreeAtOnceIsSavedAndStaysOut) {
 TEST_F(MainWindowStoreTest, ACancelledNewSiteLeavesNoRow) {
   open();
   QTimer::singleShot(0, window_.get(), [this] { window_->siteSetupDialog()->reject(); });
-  window_->addSite();
+  window_->addressBookActions().addSite();
   EXPECT_TRUE(all<Site>().empty());
   EXPECT_FALSE(context_->hasChanges());
 }
@@ -211,7 +212,7 @@ TEST_F(MainWindowStoreTest, ANewSiteGetsSixteenCamerasAndIsSaved) {
     dialog->findChild<QLineEdit*>("port")->setText("9000");
     dialog->accept();
   });
-  window_->addSite();
+  window_->addressBookActions().addSite();
   EXPECT_TRUE(savedWhileOpen);
   const auto sites = all<Site>();
   ASSERT_EQ(sites.size(), 1u);
@@ -262,7 +263,7 @@ TEST_F(MainWindowStoreTest, AFailedSaveIsShownAndStaysPending) {
     QSqlDatabase::removeDatabase(name);
   };
   sql("CREATE TRIGGER refuse BEFORE INSERT ON Favorite BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  window_->addFavorite();
+  window_->addressBookActions().addFavorite();
   ASSERT_EQ(presentedErrors_.size(), 1u);
   EXPECT_TRUE(presentedErrors_.front().isStoreError(StoreError::SaveFailed));
   EXPECT_TRUE(context_->hasChanges());
@@ -282,9 +283,9 @@ TEST_F(MainWindowStoreTest, WithoutAStoreTheStoreActionsAreOffAndDoNothing) {
     ASSERT_NE(action, nullptr) << name;
     EXPECT_FALSE(action->isEnabled()) << name;
   }
-  window_->addFavorite();
-  window_->addSite();
-  window_->removeSite();
+  window_->addressBookActions().addFavorite();
+  window_->addressBookActions().addSite();
+  window_->addressBookActions().removeSite();
   window_->saveAction();
   EXPECT_FALSE(window_->hasSameSiteName("x", QUrl()));
   EXPECT_TRUE(presentedErrors_.empty());

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "support/SharedDeviceLock.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/support/Wait.h"
@@ -42,7 +43,7 @@ TEST_F(MainWindowUndoTest, CtrlZBringsARemovedSiteBackAndCtrlShiftZRemovesItAgai
   EXPECT_FALSE(undo->isEnabled()) << "nothing to take back yet";
 
   select(siteNode("Lobby"));
-  window_->removeSite();
+  window_->addressBookActions().removeSite();
   ASSERT_EQ(siteNode("Lobby"), nullptr);
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_EQ(undo->text(), "Undo Remove Site");
@@ -72,18 +73,18 @@ TEST_F(MainWindowUndoTest, AStoredFavouriteAndItsRenameAreTakenBackInTurn) {
   ASSERT_NE(favoriteNode("Untitled Favorite"), nullptr);
   auto node = favoriteNode("Untitled Favorite");
   node->setNodeTitle("Night");
-  window_->editFavorite();
+  window_->addressBookActions().editFavorite();
   ASSERT_NE(favoriteNode("Night"), nullptr);
   EXPECT_EQ(window_->ui()->actionUndo->text(), "Undo Rename Favorite");
-  window_->undo();
+  window_->addressBookActions().undo();
   EXPECT_NE(favoriteNode("Untitled Favorite"), nullptr);
   EXPECT_EQ(favoriteNames(), std::vector<QString>{"Untitled Favorite"});
   EXPECT_EQ(window_->ui()->actionUndo->text(), "Undo Add Favorite");
-  window_->undo();
+  window_->addressBookActions().undo();
   EXPECT_TRUE(tree().favoriteNode().children().empty());
   EXPECT_TRUE(all<Favorite>().empty());
-  window_->redo();
-  window_->redo();
+  window_->addressBookActions().redo();
+  window_->addressBookActions().redo();
   EXPECT_NE(favoriteNode("Night"), nullptr);
   EXPECT_EQ(favoriteNames(), std::vector<QString>{"Night"});
   EXPECT_FALSE(context_->hasChanges());

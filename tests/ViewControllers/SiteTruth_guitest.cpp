@@ -23,6 +23,7 @@
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
+#include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "emulator/LiveRecorder.h"
@@ -161,7 +162,7 @@ class SiteTruthTest : public MainWindowFixture {
       }
       dialog->accept();
     });
-    window_->editSite();
+    window_->addressBookActions().editSite();
   }
 
   // Answers every login window while it lives, with that user and password; counts them.
@@ -360,7 +361,7 @@ TEST_F(SiteTruthTest, NamesFollowAtOnceEverywhere) {
   ASSERT_TRUE(waitUntil([&] { return cutsLogged("Corner") == 1; })) << logText();
   ASSERT_TRUE(reconnected(a, 2));
 
-  window_->undo();
+  window_->addressBookActions().undo();
   EXPECT_NE(siteNode("Shop"), nullptr);
   EXPECT_EQ(strip(), "Shop");
   EXPECT_EQ(panel(), "Shop");
@@ -369,7 +370,7 @@ TEST_F(SiteTruthTest, NamesFollowAtOnceEverywhere) {
   ASSERT_TRUE(waitUntil([&] { return cutsLogged("Shop") == 1; })) << logText();
   EXPECT_EQ(cutsLogged("Corner"), 1) << "the earlier row keeps the name it was written with\n" << logText();
 
-  window_->redo();
+  window_->addressBookActions().redo();
   EXPECT_EQ(strip(), "Corner");
   EXPECT_EQ(panel(), "Corner");
   reopen();
@@ -388,9 +389,9 @@ TEST_F(SiteTruthTest, UndoAndRedoTakeTheDialogsRoad) {
 
   edit("Shop", {{"name", "Depot"}, {"port", QString::number(b.emulator.port())}, {"password", "bpass"}});
   ASSERT_TRUE(waitUntil([&] { return b.live() && !a.live(); }));
-  EXPECT_EQ(window_->undoStack()->undoText(), "Edit Site");
+  EXPECT_EQ(window_->addressBookActions().undoStack()->undoText(), "Edit Site");
 
-  window_->undo();
+  window_->addressBookActions().undo();
   ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.live() && !b.live(); }));
   EXPECT_TRUE(showsAll(4, a));
   EXPECT_EQ(strip(), "Shop");
@@ -398,7 +399,7 @@ TEST_F(SiteTruthTest, UndoAndRedoTakeTheDialogsRoad) {
   ASSERT_TRUE(reconnected(a, 3)) << "reconnected to A with A's password";
   EXPECT_EQ(b.logins(), 1);
 
-  window_->redo();
+  window_->addressBookActions().redo();
   ASSERT_TRUE(waitUntil([&] { return b.logins() == 2 && b.live() && !a.live(); }));
   b.cut();
   ASSERT_TRUE(reconnected(b, 3));
@@ -436,13 +437,13 @@ TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
   edit("Corner", {{"name", "Till"}});
   EXPECT_EQ(storedTitles("Till"), titles);
   EXPECT_EQ(storedCount("Till"), 4);
-  window_->undo();
+  window_->addressBookActions().undo();
   EXPECT_EQ(storedTitles("Corner"), titles);
-  window_->undo();
+  window_->addressBookActions().undo();
   ASSERT_NE(siteNode("Shop"), nullptr);
   EXPECT_EQ(storedSite("Shop")->cameraCount(), std::optional<qint64>(4));
   EXPECT_EQ(siteNode("Shop")->children().size(), 4u);
-  window_->redo();
+  window_->addressBookActions().redo();
   EXPECT_EQ(storedSite("Corner")->cameraCount(), std::optional<qint64>(4));
   EXPECT_EQ(storedSite("Corner")->cameras().size(), 4u);
 
@@ -451,7 +452,7 @@ TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
   ASSERT_TRUE(waitUntil([&] { return b.live() && storedCount("Corner") == 8; }));
   EXPECT_EQ(siteNode("Corner")->children().size(), 8u);
   EXPECT_EQ(storedSite("Corner")->cameras().size(), 8u);
-  window_->undo();
+  window_->addressBookActions().undo();
   ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Corner") == 4; }));
   EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
   EXPECT_EQ(storedSite("Corner")->cameras().size(), 4u);
@@ -522,20 +523,20 @@ TEST_F(SiteTruthTest, ARemovedSiteTakesItsPasswordWithIt) {
   ASSERT_TRUE(waitUntil([&] { return a.live() && strip() == "Shop"; }));
 
   select(siteNode("Shop"));
-  window_->removeSite();
+  window_->addressBookActions().removeSite();
   ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
   for (int64_t p = 0; p < 4; ++p) EXPECT_EQ(portOf(p), 0) << p;
   EXPECT_FALSE(window_->toolbarInfoViewController()->textSite()->isVisible());
   EXPECT_NE(panel(), "Shop");
 
-  window_->undo();
+  window_->addressBookActions().undo();
   EXPECT_NE(siteNode("Shop"), nullptr);
   tick();
   QApplication::processEvents();
   EXPECT_EQ(a.logins(), 1) << "the site comes back, not its connection";
   EXPECT_EQ(portOf(0), 0);
 
-  window_->redo();
+  window_->addressBookActions().redo();
   EXPECT_EQ(siteNode("Shop"), nullptr);
   reopen();
   EXPECT_EQ(siteNode("Shop"), nullptr);

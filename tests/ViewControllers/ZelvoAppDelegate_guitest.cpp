@@ -19,6 +19,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include "ViewControllers/Dialogs/PreferenceController.h"
+#include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/RemoteSetup/RemoteSetupWindowController.h"
 #include "support/Wait.h"
 #include "ViewControllers/ZelvoAppDelegate.h"
@@ -98,8 +99,8 @@ class ZelvoAppDelegateTest : public MainWindowFixture {
     ASSERT_NE(row, nullptr) << name.toStdString();
     tree.selectItem(row.get());
     QApplication::processEvents();
-    window->removeSite();
-    ASSERT_EQ(window->undoStack()->undoText(), "Remove Site");
+    window->addressBookActions().removeSite();
+    ASSERT_EQ(window->addressBookActions().undoStack()->undoText(), "Remove Site");
   }
 
   static int mode(const QString& path) {
@@ -231,8 +232,8 @@ TEST_F(ZelvoAppDelegateFailedQuitTest, CancelKeepsTheUndoOfARemoval) {
   EXPECT_EQ(launchErrors_.size(), 1u);
   EXPECT_TRUE(presentedErrors_.empty()) << "one alert for one failed quit";
   MainWindowController* window = delegate_->mainWindow();
-  ASSERT_TRUE(window->undoStack()->canUndo());
-  window->undo();
+  ASSERT_TRUE(window->addressBookActions().undoStack()->canUndo());
+  window->addressBookActions().undo();
   bool back = false;
   for (const NodePtr& node : window->siteTreeViewController()->core().siteNode().children())
     back = back || node->nodeTitle() == "Shop";
