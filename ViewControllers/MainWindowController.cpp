@@ -163,6 +163,7 @@ MainWindowController::~MainWindowController() {
   addressBookActions_->disconnect(this);
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   observations_.clear();
+  for (const QMetaObject::Connection& connection : viewConnections_) QObject::disconnect(connection);
   layoutMenu_.reset();
   if (remoteSetupWindow_) remoteSetupWindow_->disconnect(this);
   // The panes' animations and the wall's controller go before the widgets they use.
@@ -307,11 +308,12 @@ void MainWindowController::awakeFromNib() {
 
 void MainWindowController::registerObserver() {
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  const void* view = videoView_->notificationObject();
-  observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, view,
-                             [this](const Notification&) { videoViewSelectedPlaneChanged(); });
-  observations_.emplace_back(center, VideoViewLayoutChangedNotification, view,
-                             [this](const Notification&) { videoViewLayoutChanged(); });
+  VideoViewSignals* view = &videoView_->viewSignals();
+  viewConnections_ = {
+      connect(view, &VideoViewSignals::selectedPlaneChanged, this,
+              &MainWindowController::videoViewSelectedPlaneChanged),
+      connect(view, &VideoViewSignals::layoutChanged, this, &MainWindowController::videoViewLayoutChanged),
+  };
   VideoViewController* wall = videoViewController_.get();
   connect(wall, &VideoViewController::selectedNetworkClientStateChanged, this,
           &MainWindowController::videoViewControllerSelectedNetworkClientStateChanged);
@@ -545,9 +547,7 @@ void MainWindowController::connectSelected() {
       if (!camera.isEmpty()) node->setData(camera);
     }
   }
-  NotificationCenter::defaultCenter().post(
-      VideoViewConnectionTargetDroppedNotification, videoView_->notificationObject(),
-      {{VideoViewPlaneKey, std::any(int64_t{0})}, {VideoViewConnectionTargetDataKey, std::any(node->data())}});
+  emit videoView_->viewSignals().connectionTargetDropped(0, node->data());
 }
 
 void MainWindowController::disconnectAll() {

@@ -285,6 +285,7 @@ class MainWindowController : public QMainWindow,
   VolumeControl* volumeControl_ = nullptr;
   QWidget* toolbarInfoView_ = nullptr;
   std::vector<Observation> observations_;
+  std::vector<QMetaObject::Connection> viewConnections_;
   std::function<bool()> terminationCheck_;
   bool loaded_ = false;
   bool closing_ = false;

@@ -68,7 +68,7 @@ SitePanelController::SitePanelController(QWidget* parent)
 SitePanelController::~SitePanelController() {
   // A sheet still open when the panel goes ends with nobody to tell.
   QObject::disconnect(presetLabelWindow_, nullptr, this, nullptr);
-  observations_.clear();
+  disconnect(planeConnection_);
   core_.reset();
 }
 
@@ -89,9 +89,8 @@ void SitePanelController::awake(PanelWallPort& wall, DVRInfoViewPort* dvrView, T
 void SitePanelController::registerObserver(PanelWallPort& wall) {
   connect(&wall, &PanelWallPort::selectedNetworkClientStateChanged, this,
           [this](int state) { core_->videoViewSelectedNetworkClientStateChanged(state); });
-  NotificationCenter& center = NotificationCenter::defaultCenter();
-  observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, wall.viewNotificationObject(),
-                             [this](const Notification&) { core_->videoViewSelectedPlaneChanged(); });
+  planeConnection_ = connect(&wall.viewSignals(), &VideoViewSignals::selectedPlaneChanged, this,
+                             [this] { core_->videoViewSelectedPlaneChanged(); });
 }
 
 bool SitePanelController::event(QEvent* event) {

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/NotificationCenter.h"
 #include "ViewControllers/SitePanel/SitePanelCore.h"
 #include "ViewControllers/SitePanel/SitePanelPorts.h"
 
@@ -104,7 +103,7 @@ class SitePanelController : public QWidget {
   std::unique_ptr<SitePanelCore> core_;
   SitePanelControllerDelegate* delegate_ = nullptr;
   PanelWallPort* wall_ = nullptr;
-  std::vector<Observation> observations_;
+  QMetaObject::Connection planeConnection_;
 };
 
 }  // namespace zelvo

@@ -10,9 +10,7 @@ VideoViewControllerPanelWall::VideoViewControllerPanelWall(VideoViewController& 
           &PanelWallPort::selectedNetworkClientStateChanged);
 }
 
-const void* VideoViewControllerPanelWall::viewNotificationObject() const {
-  return controller_.videoView().notificationObject();
-}
+VideoViewSignals& VideoViewControllerPanelWall::viewSignals() const { return controller_.videoView().viewSignals(); }
 
 std::shared_ptr<PanelClientPort> VideoViewControllerPanelWall::networkClientForSelectedPlane() const {
   const std::shared_ptr<LiveClientPort> port = controller_.networkClientForSelectedPlane();

@@ -15,7 +15,7 @@ class VideoViewControllerPanelWall : public PanelWallPort {
   // The controller must outlive this. Passes on the controller's state changes.
   explicit VideoViewControllerPanelWall(VideoViewController& controller);
 
-  const void* viewNotificationObject() const override;
+  VideoViewSignals& viewSignals() const override;
   std::shared_ptr<PanelClientPort> networkClientForSelectedPlane() const override;
   std::shared_ptr<SiteInfo> siteInfoForSelectedPlane() const override;
   int64_t cameraForSelectedPlane() const override;

@@ -46,7 +46,7 @@ ToolbarInfoViewController::ToolbarInfoViewController(QObject* parent)
   ui_->setupUi(view_);
   // Nothing may reach the strip's widgets once they are gone.
   connect(view_, &QObject::destroyed, this, [this] {
-    observations_.clear();
+    disconnect(planeConnection_);
     disconnect(stateConnection_);
   });
   view_->installEventFilter(this);
@@ -74,7 +74,7 @@ ToolbarInfoViewController::ToolbarInfoViewController(QObject* parent)
 }
 
 ToolbarInfoViewController::~ToolbarInfoViewController() {
-  observations_.clear();
+  disconnect(planeConnection_);
   disconnect(stateConnection_);
   // A view still owned goes now, while this controller is whole, and without telling it.
   if (view_) {
@@ -88,9 +88,8 @@ ToolbarInfoViewController::~ToolbarInfoViewController() {
 void ToolbarInfoViewController::awake(PanelWallPort& wall) {
   ZELVO_PRECONDITION(!wall_);
   wall_ = &wall;
-  NotificationCenter& center = NotificationCenter::defaultCenter();
-  observations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, wall.viewNotificationObject(),
-                             [this](const Notification&) { selectedCameraChanged(); });
+  planeConnection_ = connect(&wall.viewSignals(), &VideoViewSignals::selectedPlaneChanged, this,
+                             &ToolbarInfoViewController::selectedCameraChanged);
   stateConnection_ = connect(&wall, &PanelWallPort::selectedNetworkClientStateChanged, this,
                              &ToolbarInfoViewController::selectedCameraInfoUpdated);
 }

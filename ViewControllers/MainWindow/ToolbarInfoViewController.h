@@ -17,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-#include "Foundation/NotificationCenter.h"
 #include "Network/DateTime.h"
 #include "Network/Live/CameraInfo.h"
 #include "ViewControllers/MainWindow/FrameTimeFormatter.h"
@@ -121,7 +120,7 @@ class ToolbarInfoViewController : public QObject {
   PanelWallPort* wall_ = nullptr;
   ToolbarInfoViewDelegate* delegate_ = nullptr;
   SiteText siteText_;
-  std::vector<Observation> observations_;
+  QMetaObject::Connection planeConnection_;
   QMetaObject::Connection stateConnection_;
 };
 

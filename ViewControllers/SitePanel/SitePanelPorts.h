@@ -18,6 +18,7 @@
 #include "Network/Live/AlarmCommand.h"
 #include "Network/Live/CameraInfo.h"
 #include "ViewControllers/Store/SiteInfo.h"
+#include "ViewControllers/Wall/VideoViewSignals.h"
 
 namespace zelvo {
 
@@ -68,8 +69,8 @@ class PanelWallPort : public QObject {
  public:
   ~PanelWallPort() override = default;
 
-  // Object of the view's selection notification, which the panel and the strip observe.
-  virtual const void* viewNotificationObject() const = 0;
+  // The view's signals: the panel and the strip follow its selection.
+  virtual VideoViewSignals& viewSignals() const = 0;
 
   virtual std::shared_ptr<PanelClientPort> networkClientForSelectedPlane() const = 0;
   virtual std::shared_ptr<SiteInfo> siteInfoForSelectedPlane() const = 0;

@@ -20,7 +20,6 @@
 
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
-#include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Wall/PlaneSnapshotFile.h"
 #include "ViewControllers/Wall/SnapshotMimeData.h"
 
@@ -201,11 +200,11 @@ void VideoView::paintEvent(QPaintEvent*) {
   emit frameShown();
 }
 
-// --- notifications ---
+// --- signals ---
 
-void VideoView::post(const std::string& name, UserInfo userInfo) {
-  ZELVO_ASSERT(renderer_.lock().depth() == 0, "a notification posted with the context locked");
-  NotificationCenter::defaultCenter().post(name, notificationObject(), std::move(userInfo));
+VideoViewSignals& VideoView::unlockedSignals() {
+  ZELVO_ASSERT(renderer_.lock().depth() == 0, "a signal emitted with the context locked");
+  return viewSignals_;
 }
 
 void VideoView::apply(const VideoViewChange& change) {
@@ -214,8 +213,8 @@ void VideoView::apply(const VideoViewChange& change) {
     changeScreen([&](VideoViewScreen& s) {
       s.setLayout(static_cast<int>(pages_.selectedPlane()), pages_.planeCountPerOnRowOfCurrentLayout());
     });
-  if (change.selectedPlaneChanged) post(VideoViewSelectedPlaneChangedNotification);
-  if (change.layoutChanged) post(VideoViewLayoutChangedNotification);
+  if (change.selectedPlaneChanged) emit unlockedSignals().selectedPlaneChanged();
+  if (change.layoutChanged) emit unlockedSignals().layoutChanged();
 }
 
 // --- layout and selection ---
@@ -231,7 +230,7 @@ void VideoView::moveLeft() { apply(pages_.moveLeft()); }
 void VideoView::moveRight() { apply(pages_.moveRight()); }
 void VideoView::moveUp() { apply(pages_.moveUp()); }
 void VideoView::moveDown() { apply(pages_.moveDown()); }
-void VideoView::performDelete() { post(VideoViewDeleteRequestedNotification); }
+void VideoView::performDelete() { emit unlockedSignals().deleteRequested(); }
 
 bool VideoView::isBound(int64_t plane) const { return queries_ && queries_->hasNetworkClientForPlane(plane); }
 
@@ -581,11 +580,9 @@ void VideoView::flushPendingDrops() {
 
 void VideoView::deliverDrop(const VideoViewDrop& drop) {
   if (drop.kind == VideoViewDrop::ConnectionTarget)
-    post(VideoViewConnectionTargetDroppedNotification,
-         {{VideoViewPlaneKey, std::any(drop.plane)}, {VideoViewConnectionTargetDataKey, std::any(drop.data)}});
+    emit unlockedSignals().connectionTargetDropped(drop.plane, drop.data);
   else if (drop.kind == VideoViewDrop::PlaneDragged)
-    post(VideoViewPlaneDraggedNotification,
-         {{VideoViewPlaneSourceKey, std::any(drop.source)}, {VideoViewPlaneTargetKey, std::any(drop.plane)}});
+    emit unlockedSignals().planeDragged(drop.source, drop.plane);
 }
 
 }  // namespace zelvo

@@ -15,8 +15,8 @@
 // render thread's newest-picture slots from any thread and without a wait.
 //
 // The Screen is shared by the two threads under the render thread's context lock: the
-// GUI thread takes it for its state changes, which are CPU work only. Notifications are
-// posted with the lock released. Before the GL set-up, at the view's first paint (or
+// GUI thread takes it for its state changes, which are CPU work only. Signals are
+// emitted with the lock released. Before the GL set-up, at the view's first paint (or
 // when the Screen failed to set up, which leaves the view painted black), calls change
 // only the view's own state.
 
@@ -32,7 +32,6 @@
 #include <optional>
 #include <vector>
 
-#include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Wall/VideoViewControllerQueries.h"
 #include "ViewControllers/Wall/VideoViewDropRules.h"
 #include "ViewControllers/Wall/VideoViewGLLock.h"
@@ -69,7 +68,7 @@ class VideoView : public QWidget, public VideoViewPort {
   void setPreferences(const VideoViewPreferences* preferences) { preferences_ = preferences; }
 
   // VideoViewPort
-  const void* notificationObject() const override { return static_cast<const VideoViewPort*>(this); }
+  VideoViewSignals& viewSignals() override { return viewSignals_; }
   void registerForDraggedTypes(const QStringList& types) override;
   int64_t selectedPlane() const override { return pages_.selectedPlane(); }
   void setSelectedPlane(int64_t plane) override;
@@ -242,7 +241,8 @@ class VideoView : public QWidget, public VideoViewPort {
   void stateChanged();
   void noteVisiblePlanes();
   void apply(const VideoViewChange& change);
-  void post(const std::string& name, UserInfo userInfo = {});
+  // What the view emits on, checked to be outside the context lock.
+  VideoViewSignals& unlockedSignals();
   void setUpScreen();
   bool isBound(int64_t plane) const;
   std::function<bool(int64_t)> boundQuery() const;
@@ -260,6 +260,7 @@ class VideoView : public QWidget, public VideoViewPort {
   void deliverDrop(const VideoViewDrop& drop);
   void flushPendingDrops();
 
+  VideoViewSignals viewSignals_;
   VideoViewScreenFactory screenFactory_;
   PicturesShownHandler picturesShown_;
   VideoViewPages pages_;

@@ -113,7 +113,7 @@ VideoViewController::~VideoViewController() {
   hops_->cancel();
   routes_->close();
   view_.setPicturesShownHandler({});
-  viewObservations_.clear();
+  for (const QMetaObject::Connection& connection : viewConnections_) disconnect(connection);
   if (autoReconnecter_) autoReconnecter_->stop();
   for (const auto& record : records_) collaborators_.decoders->unregisterDecodersForNetworkClient(*record->client);
   records_.clear();
@@ -125,18 +125,15 @@ VideoViewController* VideoViewController::sharedController() { return sharedInst
 
 void VideoViewController::awake() {
   ZELVO_PRECONDITION(table_ == nullptr);
-  NotificationCenter& center = NotificationCenter::defaultCenter();
-  const void* view = view_.notificationObject();
-  viewObservations_.emplace_back(center, VideoViewConnectionTargetDroppedNotification, view,
-                                 [this](const Notification& n) { videoViewConnectionTargetDropped(n); });
-  viewObservations_.emplace_back(center, VideoViewSelectedPlaneChangedNotification, view,
-                                 [this](const Notification&) { videoViewSelectedPlaneChanged(); });
-  viewObservations_.emplace_back(center, VideoViewLayoutChangedNotification, view,
-                                 [this](const Notification&) { videoViewLayoutChanged(); });
-  viewObservations_.emplace_back(center, VideoViewPlaneDraggedNotification, view,
-                                 [this](const Notification& n) { videoViewPlaneDragged(n); });
-  viewObservations_.emplace_back(center, VideoViewDeleteRequestedNotification, view,
-                                 [this](const Notification&) { videoViewDeleteRequested(); });
+  VideoViewSignals* view = &view_.viewSignals();
+  viewConnections_ = {
+      connect(view, &VideoViewSignals::connectionTargetDropped, this,
+              &VideoViewController::videoViewConnectionTargetDropped),
+      connect(view, &VideoViewSignals::selectedPlaneChanged, this, &VideoViewController::videoViewSelectedPlaneChanged),
+      connect(view, &VideoViewSignals::layoutChanged, this, &VideoViewController::videoViewLayoutChanged),
+      connect(view, &VideoViewSignals::planeDragged, this, &VideoViewController::videoViewPlaneDragged),
+      connect(view, &VideoViewSignals::deleteRequested, this, &VideoViewController::videoViewDeleteRequested),
+  };
   view_.registerForDraggedTypes({QString::fromLatin1(SitePasteBoard)});
   table_ = std::make_unique<CameraMappingTable>(MaxPlaneCount);
   table_->setDelegate(this);
@@ -785,13 +782,11 @@ void VideoViewController::cameraMappingTableUnboundNetworkClient(CameraMappingTa
   releaseClientIfGone(client);
 }
 
-// ---- View notifications
+// ---- View signals
 
-void VideoViewController::videoViewConnectionTargetDropped(const Notification& notification) {
-  const int64_t* plane = notification.get<int64_t>(VideoViewPlaneKey);
-  const QByteArray* data = notification.get<QByteArray>(VideoViewConnectionTargetDataKey);
-  if (!plane || !data || !isPlane(*plane)) return;
-  std::shared_ptr<ConnectionTarget> target = unarchiveConnectionTarget(*data);
+void VideoViewController::videoViewConnectionTargetDropped(int64_t plane, const QByteArray& data) {
+  if (!isPlane(plane)) return;
+  std::shared_ptr<ConnectionTarget> target = unarchiveConnectionTarget(data);
   if (!target) {
     zelvoLog("Dropped connection target could not be read: ignored");
     return;
@@ -799,9 +794,9 @@ void VideoViewController::videoViewConnectionTargetDropped(const Notification& n
   if (target->type() == ConnectionTargetTypeFavorite) {
     if (auto favorite = std::dynamic_pointer_cast<FavoriteTarget>(target)) connectToFavorite(*favorite);
   } else if (auto site = std::dynamic_pointer_cast<SiteInfo>(target)) {
-    connectToSite(site, *plane);
+    connectToSite(site, plane);
   }
-  view_.setSelectedPlane(*plane);
+  view_.setSelectedPlane(plane);
 }
 
 void VideoViewController::videoViewSelectedPlaneChanged() {
@@ -818,17 +813,15 @@ void VideoViewController::videoViewSelectedPlaneChanged() {
 
 void VideoViewController::videoViewLayoutChanged() { sendVideoChannelMaskToAllLiveClients(); }
 
-void VideoViewController::videoViewPlaneDragged(const Notification& notification) {
-  const int64_t* source = notification.get<int64_t>(VideoViewPlaneSourceKey);
-  const int64_t* target = notification.get<int64_t>(VideoViewPlaneTargetKey);
-  if (!source || !target || *source == *target || !isPlane(*source) || !isPlane(*target)) return;
-  std::shared_ptr<const CameraMappingTableItem> item = table_->itemByPlane(*source);
+void VideoViewController::videoViewPlaneDragged(int64_t source, int64_t target) {
+  if (source == target || !isPlane(source) || !isPlane(target)) return;
+  std::shared_ptr<const CameraMappingTableItem> item = table_->itemByPlane(source);
   if (!item) return;
-  CameraConfiguration configuration = view_.getCameraConfigurationFromPlane(*source);
-  table_->bindPlane(*target, item->camera, item->networkClient);
-  table_->unbindPlane(*source);
-  view_.setSelectedPlane(*target);
-  view_.setCameraConfiguration(configuration, *target);
+  CameraConfiguration configuration = view_.getCameraConfigurationFromPlane(source);
+  table_->bindPlane(target, item->camera, item->networkClient);
+  table_->unbindPlane(source);
+  view_.setSelectedPlane(target);
+  view_.setCameraConfiguration(configuration, target);
 }
 
 void VideoViewController::videoViewDeleteRequested() { closeSelectedPlane(); }

@@ -191,11 +191,11 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   void cameraMappingTableUnboundNetworkClient(CameraMappingTable& table,
                                               const std::shared_ptr<LiveClientPort>& client) override;
 
-  // View notifications.
-  void videoViewConnectionTargetDropped(const Notification& notification);
+  // View signals.
+  void videoViewConnectionTargetDropped(int64_t plane, const QByteArray& data);
   void videoViewSelectedPlaneChanged();
   void videoViewLayoutChanged();
-  void videoViewPlaneDragged(const Notification& notification);
+  void videoViewPlaneDragged(int64_t source, int64_t target);
   void videoViewDeleteRequested();
 
   // Client notifications; each handler holds its client.
@@ -245,7 +245,7 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   bool autoReconnect_ = false;
   double reconnectInterval_ = AutoReconnecter::DefaultInterval;
   bool keepAspectRatio_ = false;
-  std::vector<Observation> viewObservations_;
+  std::vector<QMetaObject::Connection> viewConnections_;
   std::vector<std::unique_ptr<ClientRecord>> records_;
   // Given up in the destructor, before anything else goes.
   const std::shared_ptr<HopCancellation> hops_;

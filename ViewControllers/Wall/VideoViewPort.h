@@ -7,9 +7,8 @@
 // context lock itself. Before the view's GL set-up the painting calls change nothing
 // but the view's own state.
 //
-// The view posts the five notifications below on NotificationCenter::defaultCenter()
-// with notificationObject() as the object, never while its context lock is held,
-// and the drop notifications only after the drop event has returned.
+// The view tells of its selection, page, delete requests and drops through
+// viewSignals().
 
 #include <QString>
 #include <QStringList>
@@ -20,26 +19,10 @@
 
 #include "Decoder/VideoDecoder.h"
 #include "Network/Live/CameraInfo.h"
+#include "ViewControllers/Wall/VideoViewSignals.h"
 #include "openglkit/CameraConfiguration.h"
 
 namespace zelvo {
-
-// No user info.
-inline const std::string VideoViewSelectedPlaneChangedNotification = "VideoViewSelectedPlaneChangedNotification";
-// No user info: the layout changed, or the selection moved to another page.
-inline const std::string VideoViewLayoutChangedNotification = "VideoViewLayoutChangedNotification";
-// No user info: Backspace on the wall.
-inline const std::string VideoViewDeleteRequestedNotification = "VideoViewDeleteRequestedNotification";
-// VideoViewPlaneKey (int64_t): the plane under the drop point;
-// VideoViewConnectionTargetDataKey (QByteArray): the dropped archive, unchanged.
-inline const std::string VideoViewConnectionTargetDroppedNotification = "VideoViewConnectionTargetDroppedNotification";
-// VideoViewPlaneSourceKey, VideoViewPlaneTargetKey (int64_t): the planes.
-inline const std::string VideoViewPlaneDraggedNotification = "VideoViewPlaneDraggedNotification";
-
-inline const std::string VideoViewPlaneKey = "VideoViewPlaneKey";
-inline const std::string VideoViewConnectionTargetDataKey = "VideoViewConnectionTargetDataKey";
-inline const std::string VideoViewPlaneSourceKey = "VideoViewPlaneSourceKey";
-inline const std::string VideoViewPlaneTargetKey = "VideoViewPlaneTargetKey";
 
 // The drag type the controller registers on the view; nothing writes it.
 inline constexpr char SitePasteBoard[] = "SitePasteBoard";
@@ -48,13 +31,13 @@ class VideoViewPort {
  public:
   virtual ~VideoViewPort() = default;
 
-  // The object of the view's notifications.
-  virtual const void* notificationObject() const = 0;
+  // What the view emits; lives as long as the view.
+  virtual VideoViewSignals& viewSignals() = 0;
 
   // Accepts drops of these formats too (in addition to the view's own).
   virtual void registerForDraggedTypes(const QStringList& types) = 0;
 
-  // Selection (0 to 63); setting it may post the selection and layout notifications.
+  // Selection (0 to 63); setting it may emit selectedPlaneChanged and layoutChanged.
   virtual int64_t selectedPlane() const = 0;
   virtual void setSelectedPlane(int64_t plane) = 0;
 

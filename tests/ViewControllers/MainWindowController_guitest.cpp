@@ -409,8 +409,8 @@ TEST_F(MainWindowTest, CopyAndDeleteGoToTheWallWhenItHasTheFocus) {
   storeSite("Lobby", 2);
   open();
   int wallDeletes = 0;
-  Observation deletes(NotificationCenter::defaultCenter(), VideoViewDeleteRequestedNotification,
-                      window_->videoView()->notificationObject(), [&](const Notification&) { ++wallDeletes; });
+  QObject::connect(&window_->videoView()->viewSignals(), &VideoViewSignals::deleteRequested, window_.get(),
+                   [&] { ++wallDeletes; });
   select(siteNode("Lobby"));
   window_->activateWindow();
   window_->videoView()->setFocus();

@@ -35,7 +35,6 @@ using test::camera;
 using test::FakePanelClient;
 using Sent = FakePanelClient::Sent;
 
-const std::string PlaneChanged = "VideoViewSelectedPlaneChangedNotification";
 
 void saveScreenshot(QWidget& widget, const QString& name) {
   const QByteArray dir = qgetenv("ZELVO_SCREENSHOT_DIR");
@@ -64,7 +63,7 @@ class SitePanelTest : public testing::Test {
   }
   void selectCamera(int64_t cam) {
     wall_.select(client_, cam, {site_});
-    NotificationCenter::defaultCenter().post(PlaneChanged, wall_.viewNotificationObject());
+    emit wall_.viewSignals().selectedPlaneChanged();
   }
   QToolButton* button(const char* name) { return panel_->findChild<QToolButton*>(QLatin1String(name)); }
 
@@ -147,7 +146,7 @@ TEST_F(SitePanelTest, PlaneChangeAndDisconnectionMidHoldStopTheFirstCamera) {
   auto other = std::make_shared<FakePanelClient>();
   other->cameras = client_->cameras;
   wall_.select(other, 2, {site_});
-  NotificationCenter::defaultCenter().post(PlaneChanged, wall_.viewNotificationObject());
+  emit wall_.viewSignals().selectedPlaneChanged();
   timers_.advance(0.4);
   QTest::mouseRelease(up, Qt::LeftButton);
   EXPECT_EQ(client_->sent, (std::vector<Sent>{FakePanelClient::ptz(3, 0, 1), FakePanelClient::ptz(3, 0, 2)}));
@@ -311,7 +310,7 @@ TEST(ControlViewTest, PageAtTheDesignSizeAndTaller) {
     auto site = test::site(QStringLiteral("Warehouse North"));
     site->setDvrInfo(QStringLiteral("16-channel recorder"));
     wall.select(client, 0, {site});
-    NotificationCenter::defaultCenter().post(PlaneChanged, wall.viewNotificationObject());
+    emit wall.viewSignals().selectedPlaneChanged();
     panel.selectPanel(1);
     panel.resize(c.width, c.height + 32);
     panel.show();

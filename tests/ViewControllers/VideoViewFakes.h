@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins around the wall's view: a screen that records what it is told, the
-// controller's answers and the preferences, and a spy on the view's notifications.
+// controller's answers and the preferences, and a spy on the view's signals.
 
 #include <QImage>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "support/Wait.h"
 
@@ -181,31 +180,59 @@ class FakePreferences final : public VideoViewPreferences {
   }
 };
 
-// The view's notifications in the order they were posted, with their names apart for
-// comparing sequences. (The view itself asserts that none is posted under its context
+// The view's signals by name, for comparing sequences.
+inline const std::string ViewSelectedPlaneChanged = "selectedPlaneChanged";
+inline const std::string ViewLayoutChanged = "layoutChanged";
+inline const std::string ViewDeleteRequested = "deleteRequested";
+inline const std::string ViewConnectionTargetDropped = "connectionTargetDropped";
+inline const std::string ViewPlaneDragged = "planeDragged";
+
+// The view's signals in the order they were emitted, with their names apart for
+// comparing sequences. (The view itself asserts that none is emitted under its context
 // lock.)
-class NotificationSpy {
+class ViewSignalSpy {
  public:
-  explicit NotificationSpy(VideoView& view) {
-    for (const std::string& name :
-         {VideoViewSelectedPlaneChangedNotification, VideoViewLayoutChangedNotification,
-          VideoViewDeleteRequestedNotification, VideoViewConnectionTargetDroppedNotification,
-          VideoViewPlaneDraggedNotification})
-      observations_.emplace_back(NotificationCenter::defaultCenter(), name, view.notificationObject(),
-                                 [this](const Notification& n) {
-                                   names.push_back(n.name);
-                                   notifications.push_back(n);
-                                 });
+  // One signal: its name, and the arguments of a drop (-1 and empty otherwise).
+  struct Emission {
+    std::string name;
+    int64_t plane = -1;
+    int64_t source = -1;
+    QByteArray data;
+  };
+
+  explicit ViewSignalSpy(VideoView& view) {
+    VideoViewSignals* s = &view.viewSignals();
+    connections_ = {
+        QObject::connect(s, &VideoViewSignals::selectedPlaneChanged, [this] { add(ViewSelectedPlaneChanged); }),
+        QObject::connect(s, &VideoViewSignals::layoutChanged, [this] { add(ViewLayoutChanged); }),
+        QObject::connect(s, &VideoViewSignals::deleteRequested, [this] { add(ViewDeleteRequested); }),
+        QObject::connect(s, &VideoViewSignals::connectionTargetDropped,
+                         [this](int64_t plane, const QByteArray& data) {
+                           add(ViewConnectionTargetDropped, plane, -1, data);
+                         }),
+        QObject::connect(s, &VideoViewSignals::planeDragged,
+                         [this](int64_t source, int64_t target) { add(ViewPlaneDragged, target, source); }),
+    };
   }
+  ~ViewSignalSpy() {
+    for (const QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
+  }
+  ViewSignalSpy(const ViewSignalSpy&) = delete;
+  ViewSignalSpy& operator=(const ViewSignalSpy&) = delete;
+
   void clear() {
     names.clear();
-    notifications.clear();
+    emissions.clear();
   }
   std::vector<std::string> names;
-  std::vector<Notification> notifications;
+  std::vector<Emission> emissions;
 
  private:
-  std::vector<Observation> observations_;
+  void add(const std::string& name, int64_t plane = -1, int64_t source = -1, const QByteArray& data = {}) {
+    names.push_back(name);
+    emissions.push_back({name, plane, source, data});
+  }
+  std::vector<QMetaObject::Connection> connections_;
 };
 
 }  // namespace zelvo::test

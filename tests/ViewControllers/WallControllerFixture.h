@@ -52,10 +52,9 @@ class WallControllerTest : public ::testing::Test {
     return s;
   }
 
-  // As the view posts a finished drop: the plane and the archive.
+  // As the view tells of a finished drop: the plane and the archive.
   void drop(const std::shared_ptr<SiteInfo>& s, int64_t plane) {
-    view.post(VideoViewConnectionTargetDroppedNotification,
-              {{VideoViewPlaneKey, plane}, {VideoViewConnectionTargetDataKey, archivedDataWithRootObject(*s)}});
+    emit view.viewSignals().connectionTargetDropped(plane, archivedDataWithRootObject(*s));
   }
 
   std::shared_ptr<test::FakeClient> A() const { return factory.client(0); }

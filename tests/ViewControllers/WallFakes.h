@@ -108,7 +108,7 @@ class FakeView : public VideoViewPort {
  public:
   explicit FakeView(EventLog& log) : log_(log) {}
 
-  const void* notificationObject() const override { return this; }
+  VideoViewSignals& viewSignals() override { return signals_; }
   void registerForDraggedTypes(const QStringList& types) override {
     for (const QString& type : types) log_.push_back("dragType(" + type.toStdString() + ")");
   }
@@ -117,8 +117,8 @@ class FakeView : public VideoViewPort {
     if (plane == selected_) return;
     bool pageChanged = plane / perPage_ != selected_ / perPage_;
     selected_ = plane;
-    NotificationCenter::defaultCenter().post(VideoViewSelectedPlaneChangedNotification, this);
-    if (pageChanged) NotificationCenter::defaultCenter().post(VideoViewLayoutChangedNotification, this);
+    emit signals_.selectedPlaneChanged();
+    if (pageChanged) emit signals_.layoutChanged();
   }
   int64_t firstPlaneInCurrentLayout() const override { return selected_ / perPage_ * perPage_; }
   int64_t lastPlaneInCurrentLayout() const override {
@@ -198,22 +198,19 @@ class FakeView : public VideoViewPort {
     if (shown_) shown_(planes);
   }
 
-  // Test side: as the real view, a page change posts the layout notification.
+  // Test side: as the real view, a page change emits layoutChanged.
   void setPlanesPerPage(int64_t perPage) {
     perPage_ = perPage;
-    NotificationCenter::defaultCenter().post(VideoViewLayoutChangedNotification, this);
+    emit signals_.layoutChanged();
   }
   void selectQuietly(int64_t plane) { selected_ = plane; }
   CameraConfiguration& configuration(int64_t plane) { return configurations_[plane]; }
-  void post(const std::string& name, UserInfo info = {}) {
-    NotificationCenter::defaultCenter().post(name, this, std::move(info));
-  }
-
  private:
   static std::string flags(bool gradient, bool title) {
     return std::string(gradient ? "gradient" : "-") + "," + (title ? "title" : "-");
   }
   EventLog& log_;
+  VideoViewSignals signals_;
   int64_t selected_ = 0;
   int64_t perPage_ = 16;
   std::map<int64_t, CameraConfiguration> configurations_;

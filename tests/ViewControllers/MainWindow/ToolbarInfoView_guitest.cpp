@@ -29,7 +29,6 @@ namespace {
 using test::camera;
 using test::FakePanelClient;
 
-const std::string PlaneChanged = "VideoViewSelectedPlaneChangedNotification";
 
 std::string plainSpaces(QString text) {
   text.replace(QChar(0x202F), QLatin1Char(' '));
@@ -71,7 +70,7 @@ class ToolbarInfoViewTest : public testing::Test, public ToolbarInfoViewDelegate
   }
   void selectPlane(std::shared_ptr<PanelClientPort> client, int64_t cam, std::vector<std::shared_ptr<SiteInfo>> sites) {
     wall_.select(std::move(client), cam, std::move(sites));
-    NotificationCenter::defaultCenter().post(PlaneChanged, wall_.viewNotificationObject());
+    emit wall_.viewSignals().selectedPlaneChanged();
   }
   bool stripShown() const {
     return strip_->textSite()->isVisible() && strip_->textContent()->isVisible() && strip_->btnClose()->isVisible();
@@ -255,7 +254,7 @@ TEST(ToolbarInfoViewOwnership, TheStripGoesWithTheToolbarItIsPlacedIn) {
   }
   EXPECT_TRUE(view.isNull());
   // The wall's notices no longer reach it, and the main window's calls do nothing.
-  NotificationCenter::defaultCenter().post(VideoViewSelectedPlaneChangedNotification, wall.viewNotificationObject());
+  emit wall.viewSignals().selectedPlaneChanged();
   emit wall.selectedNetworkClientStateChanged(5, std::nullopt);
   strip.logRowAdded();
   strip.sitePanelSelected(2);

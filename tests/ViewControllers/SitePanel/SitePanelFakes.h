@@ -89,7 +89,7 @@ inline std::shared_ptr<SiteInfo> site(const QString& name,
 
 class FakePanelWall : public PanelWallPort {
  public:
-  const void* viewNotificationObject() const override { return &viewObject; }
+  VideoViewSignals& viewSignals() const override { return viewObject; }
   std::shared_ptr<PanelClientPort> networkClientForSelectedPlane() const override { return client; }
   std::shared_ptr<SiteInfo> siteInfoForSelectedPlane() const override { return sites.empty() ? nullptr : sites.back(); }
   int64_t cameraForSelectedPlane() const override { return client ? cameraIndex : -1; }
@@ -109,7 +109,7 @@ class FakePanelWall : public PanelWallPort {
   }
   void unbind() { select(nullptr, -1, {}); }
 
-  int viewObject = 0;
+  mutable VideoViewSignals viewObject;
   std::shared_ptr<PanelClientPort> client;
   int64_t cameraIndex = -1;
   std::vector<std::shared_ptr<SiteInfo>> sites;

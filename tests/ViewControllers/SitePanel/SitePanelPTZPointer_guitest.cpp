@@ -24,7 +24,6 @@ using test::camera;
 using test::FakePanelClient;
 using Sent = FakePanelClient::Sent;
 
-const std::string PlaneChanged = "VideoViewSelectedPlaneChangedNotification";
 
 struct SlipCase {
   const char* name;
@@ -56,7 +55,7 @@ class PTZPointerSlip : public testing::TestWithParam<SlipCase> {
     client_->cameras = {camera(0, "Entrance")};
     client_->labels = {{"door"}};
     wall_.select(client_, 0, {site_});
-    NotificationCenter::defaultCenter().post(PlaneChanged, wall_.viewNotificationObject());
+    emit wall_.viewSignals().selectedPlaneChanged();
     panel_->selectPanel(1);
   }
 

@@ -142,8 +142,7 @@ class WallLoopback : public ::testing::Test {
   }
 
   void drop(const std::shared_ptr<SiteInfo>& site, int64_t plane) {
-    view.post(VideoViewConnectionTargetDroppedNotification,
-              {{VideoViewPlaneKey, plane}, {VideoViewConnectionTargetDataKey, archivedDataWithRootObject(*site)}});
+    emit view.viewSignals().connectionTargetDropped(plane, archivedDataWithRootObject(*site));
   }
   // The recorder's site on plane 0, logged in and streaming, retried every interval
   // seconds once lost.

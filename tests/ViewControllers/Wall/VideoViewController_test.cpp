@@ -388,8 +388,7 @@ TEST_F(WallControllerTest, AConnectingClientIsLeftAlone) {
 
 TEST_F(WallControllerTest, AnUndecodableDropIsOnlyALogLine) {
   test::LogCapture logs;
-  view.post(VideoViewConnectionTargetDroppedNotification,
-            {{VideoViewPlaneKey, int64_t{3}}, {VideoViewConnectionTargetDataKey, QByteArray("not an archive")}});
+  emit view.viewSignals().connectionTargetDropped(3, QByteArray("not an archive"));
   EXPECT_TRUE(take().empty());
   EXPECT_TRUE(logs.contains("could not be read"));
   EXPECT_EQ(view.selectedPlane(), 0);
@@ -443,7 +442,7 @@ TEST_F(WallControllerTest, UnbindingTheSelectedPlaneOfADisconnectedClientStillSt
   s->setCameraCount(1);
   controller->connectToSite(s, 0);
   take();
-  view.post(VideoViewDeleteRequestedNotification);
+  emit view.viewSignals().deleteRequested();
   EXPECT_EQ(take(), (EventLog{"clear(0,-,title)", "resetColour(0)", "unbound(0)", "audio.stop", "state(1)",
                               "A.disconnect"}));
 }
@@ -467,7 +466,7 @@ TEST_F(WallControllerTest, DraggingAPlaneMovesItsCameraAndColoursAndDropsTheClie
   controller->connectToSite(b, 9);  // camera 0 of B, B's only plane
   view.configuration(3) = CameraConfiguration{0.25f, 0.5f, -0.25f, 0.1f};
   take();
-  view.post(VideoViewPlaneDraggedNotification, {{VideoViewPlaneSourceKey, int64_t{3}}, {VideoViewPlaneTargetKey, int64_t{9}}});
+  emit view.viewSignals().planeDragged(3, 9);
   EventLog log = take();
   EXPECT_EQ(count("B.disconnect", log), 1);
   EXPECT_EQ(count("A.disconnect", log), 0);
@@ -485,8 +484,8 @@ TEST_F(WallControllerTest, DraggingOntoItselfOrFromAnEmptyPlaneDoesNothing) {
   s->setCameraCount(1);
   controller->connectToSite(s, 0);
   take();
-  view.post(VideoViewPlaneDraggedNotification, {{VideoViewPlaneSourceKey, int64_t{0}}, {VideoViewPlaneTargetKey, int64_t{0}}});
-  view.post(VideoViewPlaneDraggedNotification, {{VideoViewPlaneSourceKey, int64_t{5}}, {VideoViewPlaneTargetKey, int64_t{0}}});
+  emit view.viewSignals().planeDragged(0, 0);
+  emit view.viewSignals().planeDragged(5, 0);
   EXPECT_TRUE(take().empty());
 }
 

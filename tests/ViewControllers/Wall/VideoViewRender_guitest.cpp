@@ -24,7 +24,6 @@
 
 #include <memory>
 
-#include "Foundation/NotificationCenter.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "openglkit/ShaderModel.h"
 #include "support/SharedDeviceLock.h"
@@ -449,19 +448,18 @@ class VideoViewDragTest : public VideoViewRenderTest {
 
 TEST_F(VideoViewDragTest, PlaneDraggedOntoAnotherWithTheXServersPointer) {
   auto view = makeDragView();
-  test::NotificationSpy spy(*view);
+  test::ViewSignalSpy spy(*view);
   bool draggingWhenTold = true;
-  Observation observation(NotificationCenter::defaultCenter(), VideoViewPlaneDraggedNotification,
-                          view->notificationObject(), [&](const Notification&) { draggingWhenTold = view->isDragging(); });
+  QObject::connect(&view->viewSignals(), &VideoViewSignals::planeDragged,
+                   [&] { draggingWhenTold = view->isDragging(); });
   bool finished = false;
   QObject::connect(view.get(), &VideoView::planeDragFinished, [&] { finished = true; });
   drag(view->mapToGlobal(centreOf(5)), view->mapToGlobal(centreOf(9)));
   ASSERT_TRUE(test::waitUntil([&] { return finished && !spy.names.empty(); }));
-  ASSERT_EQ(spy.names.back(), VideoViewPlaneDraggedNotification);
-  const Notification& n = spy.notifications.back();
-  ASSERT_TRUE(n.get<int64_t>(VideoViewPlaneSourceKey) && n.get<int64_t>(VideoViewPlaneTargetKey));
-  EXPECT_EQ(*n.get<int64_t>(VideoViewPlaneSourceKey), 5);
-  EXPECT_EQ(*n.get<int64_t>(VideoViewPlaneTargetKey), 9);
+  ASSERT_EQ(spy.names.back(), test::ViewPlaneDragged);
+  const test::ViewSignalSpy::Emission& e = spy.emissions.back();
+  EXPECT_EQ(e.source, 5);
+  EXPECT_EQ(e.plane, 9);
   EXPECT_FALSE(draggingWhenTold) << "told after the drag loop returned";
   EXPECT_FALSE(view->isDragging());
   EXPECT_FALSE(view->holdsSnapshot());
@@ -478,14 +476,14 @@ TEST_F(VideoViewDragTest, PlaneDraggedOntoAnotherWithTheXServersPointer) {
 
 TEST_F(VideoViewDragTest, UnboundPlaneDragIsRefused) {
   auto view = makeDragView();
-  test::NotificationSpy spy(*view);
+  test::ViewSignalSpy spy(*view);
   bool finished = false;
   QObject::connect(view.get(), &VideoView::planeDragFinished, [&] { finished = true; });
   // Plane 7 is bound to nothing.
   drag(view->mapToGlobal(centreOf(7)), view->mapToGlobal(centreOf(9)));
   ASSERT_TRUE(test::waitUntil([&] { return finished; }));
   QCoreApplication::processEvents();
-  for (const std::string& name : spy.names) EXPECT_NE(name, VideoViewPlaneDraggedNotification);
+  for (const std::string& name : spy.names) EXPECT_NE(name, test::ViewPlaneDragged);
   EXPECT_FALSE(view->isDragging());
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty()) << "no file for a plane without a picture";
 }
@@ -532,12 +530,12 @@ TEST_F(VideoViewDragTest, PlaneDraggedOutCarriesItsSnapshotFile) {
 TEST_F(VideoViewDragTest, VideoLossPlaneMovesWithoutAFile) {
   queries.planes[6] = {1, test::cameraInfo(1, 3, 1), nullptr};
   auto view = makeDragView();
-  test::NotificationSpy spy(*view);
+  test::ViewSignalSpy spy(*view);
   bool finished = false;
   QObject::connect(view.get(), &VideoView::planeDragFinished, [&] { finished = true; });
   drag(view->mapToGlobal(centreOf(6)), view->mapToGlobal(centreOf(10)));
   ASSERT_TRUE(test::waitUntil([&] { return finished && !spy.names.empty(); }));
-  EXPECT_EQ(spy.names.back(), VideoViewPlaneDraggedNotification);
+  EXPECT_EQ(spy.names.back(), test::ViewPlaneDragged);
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 

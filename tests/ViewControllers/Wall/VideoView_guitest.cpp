@@ -25,11 +25,11 @@
 namespace zelvo {
 namespace {
 
-using test::NotificationSpy;
+using test::ViewSignalSpy;
 using Lines = std::vector<std::string>;
 
-const std::string Selected = VideoViewSelectedPlaneChangedNotification;
-const std::string LayoutChanged = VideoViewLayoutChangedNotification;
+const std::string Selected = test::ViewSelectedPlaneChanged;
+const std::string LayoutChanged = test::ViewLayoutChanged;
 
 class VideoViewTest : public testing::Test {
  protected:
@@ -49,7 +49,7 @@ class VideoViewTest : public testing::Test {
     view->setControllerQueries(&queries);
     view->setPreferences(&preferences);
     view->resize(400, 300);
-    spy = std::make_unique<NotificationSpy>(*view);
+    spy = std::make_unique<ViewSignalSpy>(*view);
     if (show) {
       view->show();
       EXPECT_TRUE(test::waitUntil([&] { return view->renderCount() > 0; }));
@@ -67,7 +67,7 @@ class VideoViewTest : public testing::Test {
   test::RecordingScreen* recording = nullptr;
   test::FakeQueries queries;
   test::FakePreferences preferences;
-  std::unique_ptr<NotificationSpy> spy;
+  std::unique_ptr<ViewSignalSpy> spy;
 };
 
 TEST_F(VideoViewTest, StartUp) {
@@ -172,7 +172,7 @@ TEST_F(VideoViewTest, MovedToAnotherWindowItKeepsItsScreenAndTheOperatorsPage) {
   view->setParent(nullptr);
 }
 
-TEST_F(VideoViewTest, SelectionNotificationsInOrder) {
+TEST_F(VideoViewTest, SelectionSignalsInOrder) {
   auto view = makeView();
   view->setSelectedPlane(3);
   spy->clear();
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"ReturnToggles", 3, 4, Qt::Key_Return, 4, {LayoutChanged}},
                     KeyCase{"EnterToggles", 3, 4, Qt::Key_Enter, 4, {LayoutChanged}},
                     KeyCase{"BackspaceAsksToDelete", 3, 4, Qt::Key_Backspace, 4,
-                            {VideoViewDeleteRequestedNotification}},
+                            {test::ViewDeleteRequested}},
                     KeyCase{"OtherKeysNothing", 3, 4, Qt::Key_A, 4, {}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
@@ -497,12 +497,10 @@ TEST_F(VideoViewTest, DropIsToldAfterTheDropEventReturns) {
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_TRUE(spy->names.empty()) << "not inside the drop event";
   ASSERT_TRUE(test::waitUntil([&] { return !spy->names.empty(); }));
-  ASSERT_EQ(spy->names, Lines{VideoViewConnectionTargetDroppedNotification});
-  const Notification& n = spy->notifications.front();
-  ASSERT_TRUE(n.get<int64_t>(VideoViewPlaneKey));
-  EXPECT_EQ(*n.get<int64_t>(VideoViewPlaneKey), 13);
-  ASSERT_TRUE(n.get<QByteArray>(VideoViewConnectionTargetDataKey));
-  EXPECT_EQ(*n.get<QByteArray>(VideoViewConnectionTargetDataKey), archive);
+  ASSERT_EQ(spy->names, Lines{test::ViewConnectionTargetDropped});
+  const ViewSignalSpy::Emission& e = spy->emissions.front();
+  EXPECT_EQ(e.plane, 13);
+  EXPECT_EQ(e.data, archive);
 }
 
 TEST_F(VideoViewTest, ForeignPlaneDragsAreRefused) {
