@@ -14,7 +14,7 @@
 // state and the trimming of its sound run on the main thread when the view has drawn
 // its picture, at most once per render. The selected camera's sound goes through its
 // decoding queue and on to the main thread without a wait. The selection is learnt
-// from the view's selection notification. Once the controller goes away no client and
+// from the view's selectedPlaneChanged signal. Once the controller goes away no client and
 // no queue reaches it.
 //
 // Each client is observed from its making until it has left the wall and its last

@@ -25,8 +25,8 @@ int divisionsOfLayout(VideoViewLayout layout);
 // What a change asks of the view, in this order.
 struct VideoViewChange {
   bool screenLayout = false;          // Screen::setLayout(selected plane, divisions)
-  bool selectedPlaneChanged = false;  // post the selected-plane notification
-  bool layoutChanged = false;         // then the layout notification
+  bool selectedPlaneChanged = false;  // emit selectedPlaneChanged
+  bool layoutChanged = false;         // then layoutChanged
 
   bool operator==(const VideoViewChange&) const = default;
 };
