@@ -1,7 +1,7 @@
 // The first run as a new user tries it: the zelvo program from the build with an empty
 // home, the recorder emulator announced through the Avahi daemon, the recorder found under
 // AUTO DETECT, dragged to the first plane with the X server's own pointer, logged in, its
-// picture on the wall, and Ctrl+Q ending the program while video flows.
+// picture on the wall, and File > Quit ending the program while video flows.
 //
 // Needs an X server (Xvfb), the xdotool program and ffmpeg (for pictures of the screen),
 // and an avahi-daemon on the system bus (scripts/test-services starts one on lo only).
@@ -135,6 +135,8 @@ const QPoint kAutoDetectArrow(11, 140);
 const QPoint kFirstFoundRow(70, 165);
 const QPoint kPlaneZero(340, 150);
 const QPoint kLoginSheet(630, 330);
+const QPoint kFileMenu(20, 8);
+const QPoint kQuitItem(46, 167);
 
 TEST_F(FirstRun, AnEmptyHomeShowsTheWindowAndCtrlQEndsIt) {
   startZelvo();
@@ -188,11 +190,22 @@ TEST_F(FirstRun, TheEmulatorFoundOnTheNetworkPlaysOnTheWall) {
     const QColor c = pixel(kPlaneZero + QPoint(-60, 20));
     return c.isValid() && c.red() > 150 && c.green() < 100 && c.blue() < 100;
   })) << "no picture on plane 0";
-  // Quit while the video flows.
-  click(kTreeArea);
-  xdotool({"key", "ctrl+q"});
+  // Quit while the video flows, from the File menu: a key sent without a window manager
+  // goes to whatever is under the pointer (a tree row's tool tip, once it shows), and the
+  // menu's Quit is the same action as Ctrl+Q, which the test above presses.
+  click(kFileMenu);
+  auto shownWindows = [] {
+    return xdotool({"search", "--onlyvisible", "--classname", "zelvo"}).split('\n', Qt::SkipEmptyParts).size();
+  };
+  ASSERT_TRUE(waitUntil([&] { return shownWindows() > 1; })) << "the File menu did not open";
+  click(kQuitItem);
   int code = -2;
-  ASSERT_TRUE(exitsWithin(10000, &code)) << "quitting while streaming hangs";
+  const bool exited = exitsWithin(10000, &code);
+  // What tells a stuck teardown from a quit that never came: whether the window went.
+  const bool windowGone = xdotool({"search", "--onlyvisible", "--name", "^Zelvo$"}).isEmpty();
+  ASSERT_TRUE(exited) << (windowGone ? "the window went but the program did not end"
+                                     : "the window is still there: the quit was not taken")
+                      << "\n" << zelvo_.readAll().toStdString();
   EXPECT_EQ(code, 0);
 }
 
