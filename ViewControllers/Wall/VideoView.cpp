@@ -100,11 +100,13 @@ void VideoView::setUpScreen() {
     bool ok = false;
     keep = value.isValid() && value.toInt(&ok) == 1 && ok;
   }
-  changeScreen([&](VideoViewScreen& s) {
+  changeScreen([keep, ring = hasFocus() ? focusedRingGradient() : unfocusedRingGradient(),
+                selected = static_cast<int>(pages_.selectedPlane()),
+                perRow = pages_.planeCountPerOnRowOfCurrentLayout()](VideoViewScreen& s) {
     s.setKeepAspectRatio(keep);
-    s.setSelectionGradient(hasFocus() ? focusedRingGradient() : unfocusedRingGradient());
+    s.setSelectionGradient(ring);
     // The page may have been chosen before the set-up: show what the view holds.
-    s.setLayout(static_cast<int>(pages_.selectedPlane()), pages_.planeCountPerOnRowOfCurrentLayout());
+    s.setLayout(selected, perRow);
   });
   renderer_.start(refreshPeriodMs());
 }
@@ -210,9 +212,9 @@ VideoViewSignals& VideoView::unlockedSignals() {
 void VideoView::apply(const VideoViewChange& change) {
   noteVisiblePlanes();
   if (change.screenLayout)
-    changeScreen([&](VideoViewScreen& s) {
-      s.setLayout(static_cast<int>(pages_.selectedPlane()), pages_.planeCountPerOnRowOfCurrentLayout());
-    });
+    changeScreen(
+        [selected = static_cast<int>(pages_.selectedPlane()),
+         perRow = pages_.planeCountPerOnRowOfCurrentLayout()](VideoViewScreen& s) { s.setLayout(selected, perRow); });
   if (change.selectedPlaneChanged) emit unlockedSignals().selectedPlaneChanged();
   if (change.layoutChanged) emit unlockedSignals().layoutChanged();
 }
@@ -245,7 +247,7 @@ QString VideoView::defaultTitleOfPlane(int64_t plane) { return QString::number(p
 void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdated, bool force) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
   const int p = static_cast<int>(plane);
-  changeScreen([&](VideoViewScreen& s) {
+  changeScreen([p, info, typeUpdated, force](VideoViewScreen& s) {
     if (force || typeUpdated == CameraInfoTypeStatus || typeUpdated == CameraInfoTypeCovertLevel) {
       if (info.status() == CameraStatusInactive || info.covertLevel() != CameraCovertLevelNone)
         s.clearPlaneWithGradient(p, inactiveGradient());
@@ -264,10 +266,12 @@ void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdat
 
 void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradient, bool includingTitle) {
   for (int64_t plane : planes) ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  changeScreen([&](VideoViewScreen& s) {
+  // A picture put before the clear is dropped now; the render thread applies the clear
+  // before it takes the next pictures, so none put before it is drawn after it.
+  for (int64_t plane : planes) renderer_.pictureSlots().drop(static_cast<int>(plane));
+  changeScreen([planes, withGradient, includingTitle](VideoViewScreen& s) {
     for (int64_t plane : planes) {
       const int p = static_cast<int>(plane);
-      renderer_.pictureSlots().drop(p);
       s.clearPlane(p);
       if (withGradient) s.clearPlaneWithGradient(p, disconnectedGradient());
       if (includingTitle) s.setTitle(p, defaultTitleOfPlane(plane).toStdString());
@@ -277,10 +281,8 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
 }
 
 void VideoView::clearAllPlanes() {
-  changeScreen([this](VideoViewScreen& s) {
-    renderer_.pictureSlots().dropAll();
-    s.clearAllPlanes();
-  });
+  renderer_.pictureSlots().dropAll();
+  changeScreen([](VideoViewScreen& s) { s.clearAllPlanes(); });
 }
 
 void VideoView::setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, float verticalScale) {
@@ -290,7 +292,8 @@ void VideoView::setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, flo
 
 void VideoView::setCameraConfiguration(const CameraConfiguration& configuration, int64_t plane) {
   ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
-  changeScreen([&](VideoViewScreen& s) { s.setCameraConfiguration(static_cast<int>(plane), configuration); });
+  changeScreen(
+      [p = static_cast<int>(plane), configuration](VideoViewScreen& s) { s.setCameraConfiguration(p, configuration); });
 }
 
 CameraConfiguration VideoView::getCameraConfigurationFromPlane(int64_t plane) {
@@ -301,7 +304,7 @@ CameraConfiguration VideoView::getCameraConfigurationFromPlane(int64_t plane) {
 }
 
 void VideoView::setKeepAspectRatio(bool keep) {
-  changeScreen([&](VideoViewScreen& s) { s.setKeepAspectRatio(keep); });
+  changeScreen([keep](VideoViewScreen& s) { s.setKeepAspectRatio(keep); });
 }
 
 // --- focus, keys and mouse ---
@@ -505,8 +508,7 @@ void VideoView::updateDropHighlight(const VideoViewDragContents& contents, QPoin
   // Most moves stay over the same planes.
   if (planes == highlighted_) return;
   highlighted_ = std::move(planes);
-  const std::vector<int64_t>& shown = highlighted_;
-  changeScreen([&](VideoViewScreen& s) {
+  changeScreen([shown = highlighted_](VideoViewScreen& s) {
     s.hideHighlight();
     for (int64_t plane : shown) s.showHighlight(static_cast<int>(plane));
   });

@@ -225,18 +225,17 @@ class VideoView : public QWidget, public VideoViewPort {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // Runs fn with the context current and the Screen present; otherwise nothing.
+  // Runs fn on the Screen, when there is one, every queued change applied: for what the
+  // GUI reads back, which waits for a render turn in progress.
   template <typename Fn>
   void withScreen(Fn&& fn) {
     VideoViewGLLocker locker(renderer_.lock());
-    if (locker.usable() && renderer_.screen()) fn(*renderer_.screen());
+    if (!locker.usable()) return;
+    if (VideoViewScreen* screen = renderer_.screen()) fn(*screen);
   }
-  // The same for a change of what the wall shows: the render thread draws it.
-  template <typename Fn>
-  void changeScreen(Fn&& fn) {
-    withScreen(std::forward<Fn>(fn));
-    stateChanged();
-  }
+  // A change of what the wall shows, queued for the render thread, which draws it at its
+  // next turn: the GUI does not wait for a turn in progress. fn owns what it uses.
+  void changeScreen(std::function<void(VideoViewScreen&)> fn) { renderer_.change(std::move(fn)); }
   // The wall's state changed: the render thread draws a frame at its next turn.
   void stateChanged();
   void noteVisiblePlanes();

@@ -1,8 +1,9 @@
 #pragma once
 // The wall's context lock. The context lives on the wall's render thread, which takes
-// the lock around each turn's uploads and drawing commands; the GUI thread takes it,
-// recursively, around its state changes of the Screen (layout, colours, titles,
-// clears), which are CPU work only and never make the context current there.
+// the lock around each turn's uploads and drawing commands. The GUI thread's changes of
+// the Screen (layout, colours, titles, clears) are queued and applied under it by whoever
+// holds it next (WallRenderer::change); the GUI takes it, recursively, only to read the
+// Screen, and never makes the context current.
 //
 // The GUI thread's waits for the lock are tallied: the longest, and how they spread,
 // so that a measure can tell how long drawing held the GUI up.

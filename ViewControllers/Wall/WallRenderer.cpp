@@ -75,6 +75,10 @@ bool WallRenderer::setUp(const VideoViewScreenFactory& factory) {
 
 void WallRenderer::tearDown() {
   stop();
+  {
+    std::lock_guard lock(changesMutex_);
+    changes_.clear();
+  }
   if (screen_ || context_) {
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
       if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
@@ -94,6 +98,35 @@ void WallRenderer::tearDown() {
   std::lock_guard lock(frameMutex_);
   published_ = inUse_ = -1;
   frames_ = {};
+}
+
+void WallRenderer::change(std::function<void(VideoViewScreen&)> change) {
+  if (!screen_) return;
+  size_t queued = 0;
+  {
+    std::lock_guard lock(changesMutex_);
+    changes_.push_back(std::move(change));
+    queued = changes_.size();
+  }
+  if (queued >= MaxQueuedChanges) {
+    VideoViewGLLocker locker(lock_);
+    if (locker.usable()) applyChanges();
+  }
+  stateChanged();
+}
+
+VideoViewScreen* WallRenderer::screen() {
+  if (screen_) applyChanges();
+  return screen_.get();
+}
+
+void WallRenderer::applyChanges() {
+  std::vector<std::function<void(VideoViewScreen&)>> changes;
+  {
+    std::lock_guard lock(changesMutex_);
+    changes.swap(changes_);
+  }
+  for (const auto& change : changes) change(*screen_);
 }
 
 void WallRenderer::setTargetSize(int width, int height, double ratio) {
@@ -291,6 +324,9 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
   {
     std::lock_guard lock(lock_.mutex());
     const auto held = std::chrono::steady_clock::now();
+    // What the GUI changed comes first: the pictures and the images asked for below
+    // meet the wall as the GUI last left it.
+    applyChanges();
     if (mayDraw) {
       width = std::max(1, targetWidth_.load());
       height = std::max(1, targetHeight_.load());

@@ -86,8 +86,13 @@ class WallRenderer {
   void tearDown();
   bool running() const { return thread_ != nullptr; }
   bool hasScreen() const { return screen_ != nullptr; }
-  // Only with the context lock held.
-  VideoViewScreen* screen() { return screen_.get(); }
+  // GUI thread: a change of the Screen that asks nothing back. It is queued and applied,
+  // in order, by whoever holds the context lock next: the render thread at its next turn,
+  // or the GUI thread before it reads the Screen. So the GUI never waits for a turn to
+  // change what the wall shows. Dropped before set-up: there is no Screen to change.
+  void change(std::function<void(VideoViewScreen&)> change);
+  // Only with the context lock held: the Screen, every queued change applied.
+  VideoViewScreen* screen();
   VideoViewGLLock& lock() { return lock_; }
   VideoViewPictureSlots& pictureSlots() { return slots_; }
   const VideoViewPictureSlots& pictureSlots() const { return slots_; }
@@ -133,11 +138,18 @@ class WallRenderer {
   void readBack(int index, int width, int height);
   void answer(ImageRequest& request);
   void deliverPicturesShown();
+  // With the context lock held.
+  void applyChanges();
 
   QObject* const owner_;
   const Hooks hooks_;
   VideoViewGLLock lock_;
   VideoViewPictureSlots slots_;
+  // Changes queued by the GUI thread. A hidden wall takes no turns: past this many, the
+  // GUI thread applies them itself rather than let them pile up.
+  static constexpr size_t MaxQueuedChanges = 256;
+  std::mutex changesMutex_;
+  std::vector<std::function<void(VideoViewScreen&)>> changes_;
   // Made and destroyed on the GUI thread while no render thread runs; in between used by
   // both under lock_.
   std::unique_ptr<VideoViewScreen> screen_;

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <map>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -50,9 +51,19 @@ class RecordingScreen final : public VideoViewScreen {
     return initSucceeds_;
   }
   void renderIfNeeded(float time) override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(renderMutex_);
+      ++renders_;
+      times_.push_back(time);
+      hook = renderHook_;
+    }
+    if (hook) hook();
+  }
+  // Runs on the render thread inside each render, with the context lock held.
+  void setRenderHook(std::function<void()> hook) {
     std::lock_guard lock(renderMutex_);
-    ++renders_;
-    times_.push_back(time);
+    renderHook_ = std::move(hook);
   }
   int renders() const {
     std::lock_guard lock(renderMutex_);
@@ -135,6 +146,7 @@ class RecordingScreen final : public VideoViewScreen {
   int renders_ = 0;
   int uploads_ = 0;
   std::vector<float> times_;
+  std::function<void()> renderHook_;
 };
 
 class FakeQueries final : public VideoViewControllerQueries {

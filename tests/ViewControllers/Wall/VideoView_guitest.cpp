@@ -8,11 +8,15 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
+#include <thread>
+#include <mutex>
+#include <condition_variable>
 
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/Wall/PlaneSnapshotFile.h"
@@ -49,6 +53,7 @@ class VideoViewTest : public testing::Test {
     view->setControllerQueries(&queries);
     view->setPreferences(&preferences);
     view->resize(400, 300);
+    views.emplace_back(view.get());
     spy = std::make_unique<ViewSignalSpy>(*view);
     if (show) {
       view->show();
@@ -57,13 +62,21 @@ class VideoViewTest : public testing::Test {
     return view;
   }
 
+  // What the views told their screens. A view queues its changes for the render thread;
+  // taking its context lock applies those still queued.
   Lines take() {
+    for (const QPointer<VideoView>& view : views)
+      if (view) {
+        VideoViewGLLocker locker(view->contextLock());
+        if (locker.usable()) view->screenForTesting();
+      }
     Lines lines = log;
     log.clear();
     return lines;
   }
 
   Lines log;
+  std::vector<QPointer<VideoView>> views;
   test::RecordingScreen* recording = nullptr;
   test::FakeQueries queries;
   test::FakePreferences preferences;
@@ -546,6 +559,54 @@ TEST_F(VideoViewTest, ADragsTwoImagesComeFromOneRequest) {
   ASSERT_TRUE(images.shown && images.own);
   EXPECT_EQ(images.shown->pixels.front(), 200);
   EXPECT_EQ(take(), (Lines{"imageOfPlane 2 shown", "imageOfPlane 2 own"}));
+}
+
+// The GUI thread changes what the wall shows without waiting for the render thread's
+// turn in progress, which holds the context lock while it draws: the changes are drawn
+// at the next turn, in the order they were made.
+TEST_F(VideoViewTest, AChangeWhileATurnDrawsDoesNotWaitForIt) {
+  auto view = makeView();
+  std::mutex mutex;
+  std::condition_variable condition;
+  bool drawing = false, released = false, releasedByDeadline = false;
+  recording->setRenderHook([&] {
+    std::unique_lock lock(mutex);
+    drawing = true;
+    condition.notify_all();
+    condition.wait(lock, [&] { return released; });
+  });
+  // Should a change wait for the lock after all, the turn is let go of at a deadline, so
+  // that the test fails instead of hanging.
+  std::thread deadline([&] {
+    std::unique_lock lock(mutex);
+    if (!condition.wait_for(lock, std::chrono::seconds(10), [&] { return released; })) {
+      releasedByDeadline = released = true;
+      condition.notify_all();
+    }
+  });
+  take();
+  view->updatePlane(3, test::cameraInfo(3, 1, 1, true, "Door"));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(condition.wait_for(lock, std::chrono::seconds(10), [&] { return drawing; }));
+  }
+  view->clearPlanes({5}, false, false);
+  view->setKeepAspectRatio(true);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(releasedByDeadline) << "a change waited for the turn that was drawing";
+    released = true;
+  }
+  condition.notify_all();
+  deadline.join();
+  recording->setRenderHook({});
+  const Lines lines = take();
+  const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  ASSERT_LT(at("setTitle 3 Door"), static_cast<long>(lines.size()));
+  ASSERT_LT(at("clearPlane 5"), static_cast<long>(lines.size()));
+  ASSERT_LT(at("setKeepAspectRatio 1"), static_cast<long>(lines.size()));
+  EXPECT_LT(at("setTitle 3 Door"), at("clearPlane 5"));
+  EXPECT_LT(at("clearPlane 5"), at("setKeepAspectRatio 1"));
 }
 
 // A view whose render thread cannot make its context current.
