@@ -56,12 +56,22 @@ bool MultiDivisionOsdPlane::init(GLenum osdUnit, GLenum backgroundUnit, float wi
   backgroundUnit_ = backgroundUnit;
 
   camera_.lookAt(Vector(0, 0, 0.5f, 0), Vector(0, 0, 0, 0));
-  camera_.ortho(-1, 1, -1, 1, 0, 1);
+  setTopRowFirst(topRowFirst_);
 
   // The canvas, every plane's title and icon, and the first layout (never skipped).
   canvas_->setup(width, height, imageResource(QStringLiteral("osd_ptz"), QStringLiteral("png")));
   for (int i = 0; i < planeCount_; ++i) canvas_->plane(i).setTexture(&osdTexture_);
   return true;
+}
+
+void MultiDivisionOsdPlane::setTopRowFirst(bool topRowFirst) {
+  topRowFirst_ = topRowFirst;
+  // Upside down is the same quad seen through a box whose bottom and top are swapped;
+  // texels still map one to one onto pixels, so nothing is resampled.
+  if (topRowFirst)
+    camera_.ortho(-1, 1, 1, -1, 0, 1);
+  else
+    camera_.ortho(-1, 1, -1, 1, 0, 1);
 }
 
 int MultiDivisionOsdPlane::selectedPlane() const { return canvas_->selectedPlane(); }

@@ -54,6 +54,10 @@ class MultiDivisionOsdPlane : public RenderObject {
   // every display refresh).
   bool update(float time) override;
   void render() override;
+  // Draws the view's top row at the target's first row, so that a read-back of the target
+  // comes out top row first with no flip on the CPU.
+  void setTopRowFirst(bool topRowFirst);
+  bool topRowFirst() const { return topRowFirst_; }
 
   int planeCount() const { return planeCount_; }
   int selectedPlane() const;
@@ -76,6 +80,7 @@ class MultiDivisionOsdPlane : public RenderObject {
   GLenum backgroundUnit_ = GL_TEXTURE4;
   int planeCount_;
   Camera camera_;
+  bool topRowFirst_ = false;
 };
 
 }  // namespace zelvo

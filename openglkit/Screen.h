@@ -46,6 +46,10 @@ class Screen final : public RenderObject {
   void render() override;
   // Renders when update asks for it, which the overlay does at every call.
   void renderIfNeeded(float time);
+  // The host's framebuffer gets the view's top row at its first row (GL's bottom), so a
+  // read-back of it is already top row first. Off by default. The images of planes are
+  // upright either way.
+  void setTopRowFirst(bool topRowFirst) { osd_.setTopRowFirst(topRowFirst); }
 
   void setLayout(int selectedPlane, int divisions);
   void setKeepAspectRatio(bool keep);
