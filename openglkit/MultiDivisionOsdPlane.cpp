@@ -17,11 +17,9 @@ namespace {
 
 constexpr int maximumDivisions = 8;
 
-// One triangle strip over the whole view. The OSD texture holds the canvas top row
-// first, the rendered video bottom row first: hence two sets of coordinates.
+// One triangle strip over the whole view. The OSD texture holds the canvas top row first.
 constexpr GLfloat positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
 constexpr GLfloat osdTexCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
-constexpr GLfloat backgroundTexCoords[] = {0, 1, 1, 1, 0, 0, 1, 0};
 
 }  // namespace
 
@@ -32,7 +30,7 @@ MultiDivisionOsdPlane::MultiDivisionOsdPlane(int planeCount)
 
 MultiDivisionOsdPlane::~MultiDivisionOsdPlane() = default;
 
-bool MultiDivisionOsdPlane::init(GLenum osdUnit, GLenum backgroundUnit, float width, float height) {
+bool MultiDivisionOsdPlane::init(GLenum osdUnit, float width, float height) {
   program_ = Program::create(osdVertexShaderSource, osdFragmentShaderSource);
   if (!program_) return false;
 
@@ -42,18 +40,15 @@ bool MultiDivisionOsdPlane::init(GLenum osdUnit, GLenum backgroundUnit, float wi
   osdTexCoordBuffer_.bind();
   osdTexCoordBuffer_.setData(sizeof osdTexCoords, osdTexCoords, GL_STATIC_DRAW);
   program_->enableVertexAttribArray("a_osdTexCoord", true);
-  backgroundTexCoordBuffer_.bind();
-  backgroundTexCoordBuffer_.setData(sizeof backgroundTexCoords, backgroundTexCoords, GL_STATIC_DRAW);
-  program_->enableVertexAttribArray("a_backgroundTexCoord", true);
 
   osdUnit_ = osdUnit;
   Texture::activeTexture(osdUnit_);
   osdTexture_.bind();
   osdTexture_.setWrapMode(GL_CLAMP_TO_EDGE);
-  // Texel for texel on the view, as the rendered video (see Screen::init).
+  // Texel for texel on the view, where linear filtering gives the same colours and costs
+  // software drawing a texture read of four texels for every pixel.
   osdTexture_.setFilter(GL_NEAREST, GL_NEAREST);
   osdTexture_.setImage(GL_RGBA, static_cast<int>(width), static_cast<int>(height), GL_UNSIGNED_BYTE, nullptr);
-  backgroundUnit_ = backgroundUnit;
 
   camera_.lookAt(Vector(0, 0, 0.5f, 0), Vector(0, 0, 0, 0));
   setTopRowFirst(topRowFirst_);
@@ -171,10 +166,7 @@ void MultiDivisionOsdPlane::render() {
   program_->vertexAttribPointer("a_position", 3, GL_FLOAT, false, 0, 0);
   osdTexCoordBuffer_.bind();
   program_->vertexAttribPointer("a_osdTexCoord", 2, GL_FLOAT, false, 0, 0);
-  backgroundTexCoordBuffer_.bind();
-  program_->vertexAttribPointer("a_backgroundTexCoord", 2, GL_FLOAT, false, 0, 0);
   program_->setUniform1i("u_textureOsd", Texture::unitIndex(osdUnit_));
-  program_->setUniform1i("u_textureBackground", Texture::unitIndex(backgroundUnit_));
   program_->setUniformMatrix4fv("u_MVP", camera_.projection() * camera_.view());
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }

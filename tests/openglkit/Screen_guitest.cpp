@@ -196,6 +196,22 @@ TEST_F(ScreenComposite, SnapshotIsAtThePicturesSizeAndTheNextRenderIsWhole) {
   EXPECT_TRUE(near(pixels.at(200, 250), {51, 51, 51}));
 }
 
+// Where no plane is drawn (beside a picture kept at its aspect ratio, a blacked-out plane)
+// the overlay still shows over black, as it does over the pictures.
+TEST_F(ScreenComposite, OverlayShowsWhereNoPlaneIsDrawn) {
+  setLayoutAndFeed(0, 2);
+  screen->setKeepAspectRatio(true);
+  show(0, test::solidFrame(200, 128, 128, 16, 48, 0));
+  screen->clearPlaneOsd(0, Rgba{0, 0, 1, 0.5f});
+  screen->clearPlane(3);
+  screen->clearPlaneOsd(3, Rgba{1, 0, 0, 1});
+  const FramePixels pixels = frame();
+  const auto grey = greyOf(200);
+  EXPECT_TRUE(near(pixels.at(20, 75), {0, 0, 128}, 3)) << pixels.at(20, 75)[2];
+  EXPECT_TRUE(near(pixels.at(100, 75), {grey[0] / 2, grey[1] / 2, (grey[2] + 255) / 2}, 3)) << pixels.at(100, 75)[0];
+  EXPECT_TRUE(near(pixels.at(300, 225), {255, 0, 0}));
+}
+
 // A read-back of a frame drawn top row first must be the usual frame upside down, byte
 // for byte, at an odd size too: the video (a picture with a white top half), titles, the
 // selection band, a highlight and a black gap beside a picture kept at its aspect ratio.
