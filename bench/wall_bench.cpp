@@ -314,7 +314,7 @@ struct Recorder {
 
 // ---- Cases
 
-// Arguments: picture width (352 or 704), layout (7: 64 planes a page; 3: 16), cameras
+// Arguments: picture width (352 or 704), layout (7: 64 planes a page; 3: 16; 0: 1), cameras
 // per recorder (two recorders, bound to planes 0.. and 32..), busy threads the bench
 // starts beside the wall.
 // Also for the wall alone: motion events a second per camera, and the main thread
@@ -648,8 +648,9 @@ void BM_PlainLoopPresenting(benchmark::State& state) { runPlainLoop(state, true)
 // The promise's cases; each runs the wall and then the plain loop, so that a change in
 // the machine's load touches both sides of a ratio alike.
 void registerCases() {
-  const std::vector<Case> full = {{704, 7, 32, 0}, {352, 7, 32, 0}, {352, 3, 32, 0},
-                                  {352, 7, 8, 0},  {352, 7, 2, 0},  {704, 7, 32, 4}};
+  // The last: one shown picture on the whole view, where drawing is all per-pixel cost.
+  const std::vector<Case> full = {{704, 7, 32, 0}, {352, 7, 32, 0}, {352, 3, 32, 0}, {352, 7, 8, 0},
+                                  {352, 7, 2, 0},  {704, 7, 32, 4}, {704, 0, 1, 0}};
   // Both layouts and both picture sizes on few streams.
   const std::vector<Case> brief = {{352, 7, 4, 0}, {704, 3, 2, 0}};
   // The wall alone (the plain loop has no events): 64 cameras sending 10 events a

@@ -17,11 +17,9 @@ namespace {
 
 constexpr int maximumDivisions = 8;
 
-// One triangle strip over the whole view. The OSD texture holds the canvas top row
-// first, the rendered video bottom row first: hence two sets of coordinates.
+// One triangle strip over the whole view. The OSD texture holds the canvas top row first.
 constexpr GLfloat positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
 constexpr GLfloat osdTexCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
-constexpr GLfloat backgroundTexCoords[] = {0, 1, 1, 1, 0, 0, 1, 0};
 
 }  // namespace
 
@@ -32,7 +30,7 @@ MultiDivisionOsdPlane::MultiDivisionOsdPlane(int planeCount)
 
 MultiDivisionOsdPlane::~MultiDivisionOsdPlane() = default;
 
-bool MultiDivisionOsdPlane::init(GLenum osdUnit, GLenum backgroundUnit, float width, float height) {
+bool MultiDivisionOsdPlane::init(GLenum osdUnit, float width, float height) {
   program_ = Program::create(osdVertexShaderSource, osdFragmentShaderSource);
   if (!program_) return false;
 
@@ -42,26 +40,33 @@ bool MultiDivisionOsdPlane::init(GLenum osdUnit, GLenum backgroundUnit, float wi
   osdTexCoordBuffer_.bind();
   osdTexCoordBuffer_.setData(sizeof osdTexCoords, osdTexCoords, GL_STATIC_DRAW);
   program_->enableVertexAttribArray("a_osdTexCoord", true);
-  backgroundTexCoordBuffer_.bind();
-  backgroundTexCoordBuffer_.setData(sizeof backgroundTexCoords, backgroundTexCoords, GL_STATIC_DRAW);
-  program_->enableVertexAttribArray("a_backgroundTexCoord", true);
 
   osdUnit_ = osdUnit;
   Texture::activeTexture(osdUnit_);
   osdTexture_.bind();
   osdTexture_.setWrapMode(GL_CLAMP_TO_EDGE);
-  // Texel for texel on the view, as the rendered video (see Screen::init).
+  // Texel for texel on the view, where linear filtering gives the same colours and costs
+  // software drawing a texture read of four texels for every pixel.
   osdTexture_.setFilter(GL_NEAREST, GL_NEAREST);
   osdTexture_.setImage(GL_RGBA, static_cast<int>(width), static_cast<int>(height), GL_UNSIGNED_BYTE, nullptr);
-  backgroundUnit_ = backgroundUnit;
 
   camera_.lookAt(Vector(0, 0, 0.5f, 0), Vector(0, 0, 0, 0));
-  camera_.ortho(-1, 1, -1, 1, 0, 1);
+  setTopRowFirst(topRowFirst_);
 
   // The canvas, every plane's title and icon, and the first layout (never skipped).
   canvas_->setup(width, height, imageResource(QStringLiteral("osd_ptz"), QStringLiteral("png")));
   for (int i = 0; i < planeCount_; ++i) canvas_->plane(i).setTexture(&osdTexture_);
   return true;
+}
+
+void MultiDivisionOsdPlane::setTopRowFirst(bool topRowFirst) {
+  topRowFirst_ = topRowFirst;
+  // Upside down is the same quad seen through a box whose bottom and top are swapped;
+  // texels still map one to one onto pixels, so nothing is resampled.
+  if (topRowFirst)
+    camera_.ortho(-1, 1, 1, -1, 0, 1);
+  else
+    camera_.ortho(-1, 1, -1, 1, 0, 1);
 }
 
 int MultiDivisionOsdPlane::selectedPlane() const { return canvas_->selectedPlane(); }
@@ -161,10 +166,7 @@ void MultiDivisionOsdPlane::render() {
   program_->vertexAttribPointer("a_position", 3, GL_FLOAT, false, 0, 0);
   osdTexCoordBuffer_.bind();
   program_->vertexAttribPointer("a_osdTexCoord", 2, GL_FLOAT, false, 0, 0);
-  backgroundTexCoordBuffer_.bind();
-  program_->vertexAttribPointer("a_backgroundTexCoord", 2, GL_FLOAT, false, 0, 0);
   program_->setUniform1i("u_textureOsd", Texture::unitIndex(osdUnit_));
-  program_->setUniform1i("u_textureBackground", Texture::unitIndex(backgroundUnit_));
   program_->setUniformMatrix4fv("u_MVP", camera_.projection() * camera_.view());
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }

@@ -2,8 +2,9 @@
 // The on-screen-display overlay of the video wall: titles, PTZ icons, grid, drop
 // highlight and the frame of the selected plane, painted into one view-sized canvas
 // (OsdCanvas), uploaded into the OSD texture only when something on the shown page
-// changed, and drawn as one full-view quad that blends that texture over the rendered
-// video by its alpha. GL thread only; construct and destroy with the context current.
+// changed. The video planes blend that texture over their pictures as they draw them;
+// this draws it over the wall's black where no picture is drawn. GL thread only;
+// construct and destroy with the context current.
 
 #include <memory>
 #include <optional>
@@ -29,7 +30,7 @@ class MultiDivisionOsdPlane : public RenderObject {
 
   // False when the overlay program does not build. Gives every plane its title and
   // hidden PTZ icon and lays them out for selected plane 0 in one division.
-  bool init(GLenum osdUnit, GLenum backgroundUnit, float width, float height);
+  bool init(GLenum osdUnit, float width, float height);
 
   // Nothing when both equal the current layout; otherwise the OSD texture is cleared at
   // once (no stale overlay of another page shows) and the planes are laid out again.
@@ -53,12 +54,19 @@ class MultiDivisionOsdPlane : public RenderObject {
   // Redraws and uploads the canvas when needed; true every time (the screen renders at
   // every display refresh).
   bool update(float time) override;
+  // The overlay over opaque black, as one quad over the whole view; the planes then draw
+  // over it where they are drawn.
   void render() override;
+  // Draws the view's top row at the target's first row, so that a read-back of the target
+  // comes out top row first with no flip on the CPU.
+  void setTopRowFirst(bool topRowFirst);
+  bool topRowFirst() const { return topRowFirst_; }
 
   int planeCount() const { return planeCount_; }
   int selectedPlane() const;
   int divisions() const;
   const Texture& osdTexture() const { return osdTexture_; }
+  GLenum osdUnit() const { return osdUnit_; }
   const OsdCanvas& canvas() const { return *canvas_; }
 
  private:
@@ -69,13 +77,12 @@ class MultiDivisionOsdPlane : public RenderObject {
   std::unique_ptr<Program> program_;
   ArrayVertexBuffer positionBuffer_;
   ArrayVertexBuffer osdTexCoordBuffer_;
-  ArrayVertexBuffer backgroundTexCoordBuffer_;
   Texture osdTexture_;
   GLenum osdUnit_ = GL_TEXTURE5;
   std::unique_ptr<OsdCanvas> canvas_;  // the planes, the layout and the canvas image
-  GLenum backgroundUnit_ = GL_TEXTURE4;
   int planeCount_;
   Camera camera_;
+  bool topRowFirst_ = false;
 };
 
 }  // namespace zelvo

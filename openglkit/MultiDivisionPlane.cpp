@@ -158,9 +158,29 @@ bool MultiDivisionPlane::update(float time) {
   return needed;
 }
 
-void MultiDivisionPlane::setupDraw(const Camera& camera, Program& program) {
+void MultiDivisionPlane::setupDraw(const Camera& camera, Program& program, const Overlay* overlay) {
   program.use();
-  program.setUniformMatrix4fv("u_MVP", camera.projection() * camera.view());
+  Matrix mvp = camera.projection() * camera.view();
+  if (overlay && overlay->topRowFirst) {
+    // Upside down: y of clip space negated.
+    Matrix flip;
+    flip.setElement(1, 1, -1);
+    mvp = flip * mvp;
+  }
+  program.setUniformMatrix4fv("u_MVP", mvp);
+  program.setUniform1f("u_overlay", overlay ? 1.0f : 0.0f);
+  if (overlay) {
+    // The canvas's top row is the texture's first; the window's first row is its bottom
+    // unless drawn upside down. Pixel centres fall on texel centres.
+    program.setUniform1i("u_textureOsd", Texture::unitIndex(overlay->unit));
+    if (overlay->topRowFirst) {
+      program.setUniform2f("u_osdScale", 1.0f / overlay->width, 1.0f / overlay->height);
+      program.setUniform2f("u_osdOffset", 0.0f, 0.0f);
+    } else {
+      program.setUniform2f("u_osdScale", 1.0f / overlay->width, -1.0f / overlay->height);
+      program.setUniform2f("u_osdOffset", 0.0f, 1.0f);
+    }
+  }
   program.setUniformMatrix4fv("u_mYUVToRGB", yuvToRgb_);
   positionBuffer_.bind();
   program.vertexAttribPointer("a_position", 3, GL_FLOAT, false, 0, 0);
@@ -168,7 +188,11 @@ void MultiDivisionPlane::setupDraw(const Camera& camera, Program& program) {
   program.vertexAttribPointer("a_texCoord", 2, GL_FLOAT, false, 0, 0);
 }
 
-void MultiDivisionPlane::render() {
+void MultiDivisionPlane::render() { renderPlanes(nullptr); }
+
+void MultiDivisionPlane::render(const Overlay& overlay) { renderPlanes(&overlay); }
+
+void MultiDivisionPlane::renderPlanes(const Overlay* overlay) {
   ZELVO_ASSERT(program_ != nullptr, "the wall is drawn before init");
   // Tiles behind the shown page would be cut off by the far plane: they are not drawn,
   // nor are the shown ones that would draw only the black the target is cleared to. The
@@ -181,13 +205,13 @@ void MultiDivisionPlane::render() {
       continue;
     }
     if (!neutralSetUp) {
-      setupDraw(camera_, *neutralProgram_);
+      setupDraw(camera_, *neutralProgram_, overlay);
       neutralSetUp = true;
     }
     planes_[i].renderNeutral(*neutralProgram_);
   }
   if (!adjustedLeft) return;
-  setupDraw(camera_, *program_);
+  setupDraw(camera_, *program_, overlay);
   for (int i = 0; i < planeCount_; ++i)
     if (isFront(i) && !planes_[i].hasNeutralSettings()) planes_[i].render();
 }
@@ -212,7 +236,7 @@ void MultiDivisionPlane::renderPlaneOffscreen(int plane, FrameBuffer& target) {
   target.bind();
   glClear(GL_COLOR_BUFFER_BIT);
   glViewport(0, 0, tile.videoWidth(), tile.videoHeight());
-  setupDraw(camera, *program_);
+  setupDraw(camera, *program_, nullptr);
   tile.render();
 }
 

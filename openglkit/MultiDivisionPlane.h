@@ -56,8 +56,18 @@ class MultiDivisionPlane : public RenderObject {
   CameraConfiguration getConfiguration(int plane) const;
 
   bool update(float time) override;
+  // Where the overlay the planes blend over their pictures is: its texture's unit, the
+  // view's size in pixels, and whether the target is drawn top row first (upside down).
+  struct Overlay {
+    GLenum unit;
+    float width, height;
+    bool topRowFirst;
+  };
   // Into the bound target, which the caller has cleared to opaque black.
   void render() override;
+  // Into the bound target, which holds the overlay over opaque black; each drawn plane
+  // blends the overlay over its picture.
+  void render(const Overlay& overlay);
   // Draws one plane alone into target at the picture's size; leaves target bound and
   // the viewport at that size.
   void renderPlaneOffscreen(int plane, FrameBuffer& target);
@@ -73,7 +83,8 @@ class MultiDivisionPlane : public RenderObject {
   void applyPendingFills();
   void frameDivisions(int divisions);
   static void framePlane(Camera& camera, const Plane& plane);
-  void setupDraw(const Camera& camera, Program& program);
+  void renderPlanes(const Overlay* overlay);
+  void setupDraw(const Camera& camera, Program& program, const Overlay* overlay);
 
   std::unique_ptr<Program> program_;
   // The conversion alone, for the planes at neutral settings (most of them, most of the time).

@@ -32,12 +32,11 @@ bool Screen::init(float width, float height) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!video_.init(GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3, width, height)) return false;
   renderTargetUnit_ = GL_TEXTURE4;
-  if (!osd_.init(GL_TEXTURE5, renderTargetUnit_, width, height)) return false;
+  if (!osd_.init(GL_TEXTURE5, width, height)) return false;
   Texture::activeTexture(renderTargetUnit_);
   renderTarget_.bind();
   renderTarget_.setWrapMode(GL_CLAMP_TO_EDGE);
-  // The overlay maps it texel for texel onto the view, where linear filtering gives the
-  // same colours and costs software drawing a fifth of a frame.
+  // Only read back whole, never sampled.
   renderTarget_.setFilter(GL_NEAREST, GL_NEAREST);
   setupRenderTarget(static_cast<int>(width), static_cast<int>(height));
   attachRenderTarget();
@@ -69,17 +68,25 @@ bool Screen::update(float time) {
 }
 
 void Screen::render() {
+  // One pass over the host's framebuffer: the overlay over black everywhere, then the
+  // planes over that, each blending the overlay over its picture. Planes that would draw
+  // only black are skipped: what lies under them is already what they would draw.
+  FrameBuffer::unbind();
+  const Texture& overlay = osd_.osdTexture();
+  glViewport(0, 0, static_cast<int>(viewWidth_), static_cast<int>(viewHeight_));
+  osd_.render();
+  video_.render(MultiDivisionPlane::Overlay{osd_.osdUnit(), static_cast<float>(overlay.width()),
+                                            static_cast<float>(overlay.height()), osd_.topRowFirst()});
+}
+
+void Screen::renderVideoAlone() {
   frameBuffer_.bind();
   // Opaque black whatever the host left set: planes that would draw only black are skipped.
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glViewport(0, 0, renderTarget_.width(), renderTarget_.height());
   video_.render();
-
   FrameBuffer::unbind();
-  glClear(GL_COLOR_BUFFER_BIT);
-  glViewport(0, 0, static_cast<int>(viewWidth_), static_cast<int>(viewHeight_));
-  osd_.render();
 }
 
 void Screen::renderIfNeeded(float time) {
@@ -204,8 +211,10 @@ RgbaImage Screen::tileImageOfPlane(int plane, bool black) {
     for (size_t i = 3; i < tile.pixels.size(); i += 4) tile.pixels[i] = 255;
     return tile;
   }
-  // Read from the render target itself, on its own unit: the texture bound on whichever
-  // unit happens to be active could be another one, of another size.
+  // The frame itself holds the overlay too: the video alone is drawn for the tile. Read
+  // from the render target itself, on its own unit: the texture bound on whichever unit
+  // happens to be active could be another one, of another size.
+  renderVideoAlone();
   std::vector<uint8_t> frame(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   Texture::activeTexture(renderTargetUnit_);
   renderTarget_.bind();

@@ -1,7 +1,8 @@
 #pragma once
-// The whole drawable of the video wall: the video planes render into an off-screen
-// texture, which the on-screen-display overlay then draws to the host's framebuffer with
-// titles, icons, frames and highlights blended over it. The owner drives renderIfNeeded
+// The whole drawable of the video wall, drawn in one pass into the host's framebuffer:
+// the on-screen-display overlay (titles, icons, frames and highlights) over black, then
+// the video planes, each blending the overlay over its picture. The video alone is drawn
+// into an off-screen texture only for the images of planes cut from it. The owner drives renderIfNeeded
 // from its refresh tick and changes the scene through the forwarders below; each of them
 // ends by telling the owner (screenUpdated) unless its comment says otherwise.
 // No lock of its own: the owner serialises every call with its context lock. The
@@ -10,8 +11,8 @@
 // next update. init, update, render, setVideoFrame and the images need the context
 // current: the GL thread only.
 //
-// Texture units: 0, 1, 2 the planes' Y, U, V; 3 the snapshot texture; 4 the rendered
-// video (the overlay's background); 5 the overlay's OSD texture.
+// Texture units: 0, 1, 2 the planes' Y, U, V; 3 the snapshot texture; 4 the video alone,
+// for the images of planes; 5 the overlay's OSD texture.
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,10 @@ class Screen final : public RenderObject {
   void render() override;
   // Renders when update asks for it, which the overlay does at every call.
   void renderIfNeeded(float time);
+  // The host's framebuffer gets the view's top row at its first row (GL's bottom), so a
+  // read-back of it is already top row first. Off by default. The images of planes are
+  // upright either way.
+  void setTopRowFirst(bool topRowFirst) { osd_.setTopRowFirst(topRowFirst); }
 
   void setLayout(int selectedPlane, int divisions);
   void setKeepAspectRatio(bool keep);
@@ -95,6 +100,9 @@ class Screen final : public RenderObject {
 
  private:
   void setupRenderTarget(int width, int height);
+  // The planes without the overlay into the render target; leaves the host's framebuffer
+  // bound.
+  void renderVideoAlone();
   RgbaImage tileImageOfPlane(int plane, bool black);
   void notify();
 

@@ -14,6 +14,12 @@ void main()
 }
 )";
 
+// Both video shaders end the same way. With u_overlay set they blend the overlay texture
+// over the picture at the fragment's place in the view, as a pass of its own over the
+// video drawn into an 8-bit target would: the colour rounded as that target stores it,
+// then mixed by the overlay's alpha. Otherwise (snapshots, tests of the colours) the
+// picture alone.
+//
 // The adjustment is skipped at the neutral settings that Plane sends (identity
 // transform, brightness 0, contrast factor 1): the HSL round trip clamps saturation
 // and lightness, which would whiten colours outside the RGB gamut of an untouched
@@ -28,6 +34,20 @@ uniform mat4 u_mColorTransform;
 uniform float u_brightness;
 uniform float u_contrast;
 varying vec2 v_texCoord;
+uniform float u_overlay;
+uniform sampler2D u_textureOsd;
+uniform vec2 u_osdScale;
+uniform vec2 u_osdOffset;
+
+vec4 overlaid(vec4 video)
+{
+    if (u_overlay == 0.0) {
+        return video;
+    }
+    vec4 stored = floor(clamp(video, 0.0, 1.0) * 255.0 + 0.5) / 255.0;
+    vec4 osd = texture2D(u_textureOsd, gl_FragCoord.xy * u_osdScale + u_osdOffset);
+    return mix(stored, osd, osd.a);
+}
 
 const float pi = 3.14159265358979323846264338327950288;
 const float undefined = 100.0;
@@ -40,7 +60,7 @@ void main()
     vec4 rgb = u_mYUVToRGB * vec4(y, u, v, 1.0);
 
     if (u_mColorTransform == mat4(1.0) && u_brightness == 0.0 && u_contrast == 1.0) {
-        gl_FragColor = rgb;
+        gl_FragColor = overlaid(rgb);
         return;
     }
 
@@ -97,7 +117,7 @@ void main()
 
     colour = (colour - 0.5) * u_contrast + 0.5;
     colour = colour + u_brightness;
-    gl_FragColor = vec4(colour, 1.0);
+    gl_FragColor = overlaid(vec4(colour, 1.0));
 }
 )";
 
@@ -108,6 +128,20 @@ uniform sampler2D u_textureU;
 uniform sampler2D u_textureV;
 uniform mat4 u_mYUVToRGB;
 varying vec2 v_texCoord;
+uniform float u_overlay;
+uniform sampler2D u_textureOsd;
+uniform vec2 u_osdScale;
+uniform vec2 u_osdOffset;
+
+vec4 overlaid(vec4 video)
+{
+    if (u_overlay == 0.0) {
+        return video;
+    }
+    vec4 stored = floor(clamp(video, 0.0, 1.0) * 255.0 + 0.5) / 255.0;
+    vec4 osd = texture2D(u_textureOsd, gl_FragCoord.xy * u_osdScale + u_osdOffset);
+    return mix(stored, osd, osd.a);
+}
 
 void main()
 {
@@ -115,35 +149,31 @@ void main()
     float u = texture2D(u_textureU, v_texCoord).r;
     float v = texture2D(u_textureV, v_texCoord).r;
     vec4 rgb = u_mYUVToRGB * vec4(y, u, v, 1.0);
-    gl_FragColor = rgb;
+    gl_FragColor = overlaid(rgb);
 }
 )";
 
 const char* const osdVertexShaderSource = R"(attribute vec4 a_position;
 attribute vec2 a_osdTexCoord;
-attribute vec2 a_backgroundTexCoord;
 uniform mat4 u_MVP;
 varying vec2 v_osdTexCoord;
-varying vec2 v_backgroundTexCoord;
 
 void main()
 {
     gl_Position = u_MVP * a_position;
     v_osdTexCoord = a_osdTexCoord;
-    v_backgroundTexCoord = a_backgroundTexCoord;
 }
 )";
 
+// The overlay over the wall's opaque black, where no picture is drawn: what the video
+// shaders' blend gives over a black picture.
 const char* const osdFragmentShaderSource = R"(uniform sampler2D u_textureOsd;
-uniform sampler2D u_textureBackground;
 varying vec2 v_osdTexCoord;
-varying vec2 v_backgroundTexCoord;
 
 void main()
 {
     vec4 osd = texture2D(u_textureOsd, v_osdTexCoord);
-    vec4 background = texture2D(u_textureBackground, v_backgroundTexCoord);
-    gl_FragColor = mix(background, osd, osd.a);
+    gl_FragColor = mix(vec4(0.0, 0.0, 0.0, 1.0), osd, osd.a);
 }
 )";
 

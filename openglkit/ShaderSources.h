@@ -6,7 +6,9 @@
 namespace zelvo {
 
 // Three planar Y, U, V luminance textures to RGB (u_mYUVToRGB), with an optional colour
-// adjustment in HSL space (u_mColorTransform, u_contrast, u_brightness).
+// adjustment in HSL space (u_mColorTransform, u_contrast, u_brightness), and the overlay
+// blended over the result when u_overlay is set (u_textureOsd, sampled at gl_FragCoord
+// times u_osdScale plus u_osdOffset).
 extern const char* const videoVertexShaderSource;
 extern const char* const videoFragmentShaderSource;
 // The conversion alone: what videoFragmentShaderSource gives at neutral settings, without
@@ -14,7 +16,8 @@ extern const char* const videoFragmentShaderSource;
 // both sides of a branch). Used with videoVertexShaderSource.
 extern const char* const videoNeutralFragmentShaderSource;
 
-// The on-screen-display texture blended over the rendered video by its own alpha.
+// The on-screen-display texture over opaque black by its own alpha: the wall where no
+// picture is drawn.
 extern const char* const osdVertexShaderSource;
 extern const char* const osdFragmentShaderSource;
 

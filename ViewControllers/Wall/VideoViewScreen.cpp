@@ -13,6 +13,7 @@ class KitVideoViewScreen final : public VideoViewScreen {
 
   bool init(float width, float height) override { return screen_.init(width, height); }
   void renderIfNeeded(float time) override { screen_.renderIfNeeded(time); }
+  void setTopRowFirst(bool topRowFirst) override { screen_.setTopRowFirst(topRowFirst); }
   void reshape(float width, float height) override { screen_.reshape(width, height); }
   float viewWidth() const override { return screen_.viewWidth(); }
   float viewHeight() const override { return screen_.viewHeight(); }

@@ -22,6 +22,8 @@ class VideoViewScreen {
 
   virtual bool init(float width, float height) = 0;
   virtual void renderIfNeeded(float time) = 0;
+  // See Screen::setTopRowFirst; a screen that draws nothing may ignore it.
+  virtual void setTopRowFirst(bool) {}
   virtual void reshape(float width, float height) = 0;
   virtual float viewWidth() const = 0;
   virtual float viewHeight() const = 0;

@@ -304,9 +304,10 @@ void WallRenderer::readBack(int index, int width, int height) {
   if (image.isNull()) return;  // no memory for it: a black frame rather than none
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  // Little-endian BGRA is the image's 0xAARRGGBB, row after row; GL's rows go up.
+  // The frame was drawn upside down, so GL's first row is the image's top row. Packed as
+  // 0xAARRGGBB words, BGRA bytes on little-endian: the image's own format, which is also
+  // the X server's 32-bit order, so neither Qt nor the server converts it.
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
-  image = std::move(image).mirrored(false, true);
   image.setDevicePixelRatio(targetRatio_.load());
 }
 
@@ -354,6 +355,8 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
       glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
       FrameBuffer::setDefaultFramebuffer(framebuffer_);
+      // Drawn upside down: the read-back then needs no flip.
+      screen_->setTopRowFirst(true);
       screen_->renderIfNeeded(time);
     }
     for (auto& request : requests) answer(*request);

@@ -25,7 +25,7 @@ TEST(OsdOverlayUpdate, ReshapeTo801By601RespecifiesLaysOutAndRedraws) {
   test::GLTestContext gl;
   if (!gl.isValid()) FAIL() << "no GL context: " << gl.error();
   MultiDivisionOsdPlane overlay(4);
-  ASSERT_TRUE(overlay.init(GL_TEXTURE5, GL_TEXTURE4, 200, 100));
+  ASSERT_TRUE(overlay.init(GL_TEXTURE5, 200, 100));
   EXPECT_TRUE(overlay.update(0));
   overlay.reshape(801, 601);
   EXPECT_EQ(overlay.osdTexture().width(), 200);
@@ -54,7 +54,7 @@ TEST(OsdOverlayUpdate, ANewLayoutReplacesTheTexturesContentAtTheNextUpdate) {
   for (const bool grown : {false, true}) {
     SCOPED_TRACE(grown ? "after a growing reshape" : "same size");
     MultiDivisionOsdPlane overlay(64);
-    ASSERT_TRUE(overlay.init(GL_TEXTURE5, GL_TEXTURE4, 200, 100));
+    ASSERT_TRUE(overlay.init(GL_TEXTURE5, 200, 100));
     ASSERT_TRUE(overlay.update(0));
     {
       const Texture& texture = overlay.osdTexture();
@@ -79,7 +79,7 @@ TEST(OsdOverlayUpdate, ReturnsTrueWhetherOrNotItRedrew) {
   test::GLTestContext gl;
   if (!gl.isValid()) FAIL() << "no GL context: " << gl.error();
   MultiDivisionOsdPlane overlay(4);
-  ASSERT_TRUE(overlay.init(GL_TEXTURE5, GL_TEXTURE4, 64, 64));
+  ASSERT_TRUE(overlay.init(GL_TEXTURE5, 64, 64));
   EXPECT_TRUE(overlay.update(0));
   EXPECT_FALSE(overlay.canvas().needsRedraw());
   EXPECT_TRUE(overlay.update(0));

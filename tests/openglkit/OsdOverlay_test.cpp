@@ -20,7 +20,7 @@ class OsdOverlayTest : public ::testing::Test {
   void SetUp() override {
     if (!gl.isValid()) FAIL() << "no GL context: " << gl.error();
     overlay = std::make_unique<MultiDivisionOsdPlane>(64);
-    ASSERT_TRUE(overlay->init(GL_TEXTURE5, GL_TEXTURE4, 200, 100));
+    ASSERT_TRUE(overlay->init(GL_TEXTURE5, 200, 100));
   }
 
   // Fills the OSD texture with one byte value, as an earlier upload would have left it.

@@ -196,7 +196,9 @@ TEST_F(ProgramDeathTest, ShaderTypeOutsideVertexAndFragmentStops) {
                "type == GL_FRAGMENT_SHADER");
 }
 
-// The overlay program over one full-view quad: 1 x 1 textures, identity MVP.
+// The overlay blended over the video as the video programs draw it, over one full-view
+// quad: a 1 x 1 overlay texture, identity MVP, and a conversion matrix that makes the
+// picture the background colour whatever the (unbound) planes hold.
 struct BlendCase {
   const char* name;
   uint8_t osd[4];
@@ -210,21 +212,65 @@ TEST_P(OsdBlend, MixesByOverlayAlpha) {
   test::GLTestContext gl(4, 4);
   if (!gl.isValid()) FAIL() << "no GL context: " << gl.error();
   const auto& c = GetParam();
+  for (const char* fragment : {videoFragmentShaderSource, videoNeutralFragmentShaderSource}) {
+    SCOPED_TRACE(fragment == videoFragmentShaderSource ? "full program" : "neutral program");
+    auto program = Program::create(videoVertexShaderSource, fragment);
+    ASSERT_NE(program, nullptr);
+    Texture osd;
+    Texture::activeTexture(GL_TEXTURE5);
+    osd.bind();
+    osd.setFilter(GL_NEAREST, GL_NEAREST);
+    osd.setImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, c.osd);
+
+    const float positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
+    const float coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    ArrayVertexBuffer positionBuffer, texCoordBuffer;
+    program->use();
+    positionBuffer.bind();
+    positionBuffer.setData(sizeof positions, positions, GL_STATIC_DRAW);
+    program->enableVertexAttribArray("a_position", true);
+    program->vertexAttribPointer("a_position", 3, GL_FLOAT, false, 0, 0);
+    texCoordBuffer.bind();
+    texCoordBuffer.setData(sizeof coords, coords, GL_STATIC_DRAW);
+    program->enableVertexAttribArray("a_texCoord", true);
+    program->vertexAttribPointer("a_texCoord", 2, GL_FLOAT, false, 0, 0);
+    program->setUniformMatrix4fv("u_MVP", Matrix::identity());
+    const float constant[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.background[0] / 255.0f,
+                                c.background[1] / 255.0f, c.background[2] / 255.0f, c.background[3] / 255.0f};
+    program->setUniformMatrix4fv("u_mYUVToRGB", Matrix(constant));
+    if (fragment == videoFragmentShaderSource) {
+      program->setUniformMatrix4fv("u_mColorTransform", Matrix::identity());
+      program->setUniform1f("u_contrast", 1.0f);
+    }
+    program->setUniform1f("u_overlay", 1.0f);
+    program->setUniform1i("u_textureOsd", Texture::unitIndex(GL_TEXTURE5));
+    program->setUniform2f("u_osdScale", 0.25f, 0.25f);
+    program->setUniform2f("u_osdOffset", 0.0f, 0.0f);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    uint8_t pixel[4] = {};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(pixel[i], c.expected[i], 1) << "channel " << i;
+    for (const char* name : {"a_position", "a_texCoord"}) program->enableVertexAttribArray(name, false);
+  }
+}
+
+// Where no picture is drawn, the overlay program gives the same blend over opaque black.
+TEST(OsdOverBlack, MixesByOverlayAlpha) {
+  test::GLTestContext gl(4, 4);
+  if (!gl.isValid()) FAIL() << "no GL context: " << gl.error();
   auto program = Program::create(osdVertexShaderSource, osdFragmentShaderSource);
   ASSERT_NE(program, nullptr);
-  Texture osd, background;
+  const uint8_t half[4] = {255, 0, 0, 128};
+  Texture osd;
   Texture::activeTexture(GL_TEXTURE5);
   osd.bind();
   osd.setFilter(GL_NEAREST, GL_NEAREST);
-  osd.setImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, c.osd);
-  Texture::activeTexture(GL_TEXTURE4);
-  background.bind();
-  background.setFilter(GL_NEAREST, GL_NEAREST);
-  background.setImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, c.background);
-
+  osd.setImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, half);
   const float positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
   const float coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
-  ArrayVertexBuffer positionBuffer, osdBuffer, backgroundBuffer;
+  ArrayVertexBuffer positionBuffer, osdBuffer;
   program->use();
   positionBuffer.bind();
   positionBuffer.setData(sizeof positions, positions, GL_STATIC_DRAW);
@@ -234,21 +280,16 @@ TEST_P(OsdBlend, MixesByOverlayAlpha) {
   osdBuffer.setData(sizeof coords, coords, GL_STATIC_DRAW);
   program->enableVertexAttribArray("a_osdTexCoord", true);
   program->vertexAttribPointer("a_osdTexCoord", 2, GL_FLOAT, false, 0, 0);
-  backgroundBuffer.bind();
-  backgroundBuffer.setData(sizeof coords, coords, GL_STATIC_DRAW);
-  program->enableVertexAttribArray("a_backgroundTexCoord", true);
-  program->vertexAttribPointer("a_backgroundTexCoord", 2, GL_FLOAT, false, 0, 0);
   program->setUniformMatrix4fv("u_MVP", Matrix::identity());
   program->setUniform1i("u_textureOsd", Texture::unitIndex(GL_TEXTURE5));
-  program->setUniform1i("u_textureBackground", Texture::unitIndex(GL_TEXTURE4));
-  glClearColor(0, 0, 0, 0);
+  glClearColor(0, 0, 1, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   uint8_t pixel[4] = {};
   glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(pixel[i], c.expected[i], 1) << "channel " << i;
-  for (const char* name : {"a_position", "a_osdTexCoord", "a_backgroundTexCoord"})
-    program->enableVertexAttribArray(name, false);
+  const uint8_t expected[4] = {128, 0, 0, 191};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(pixel[i], expected[i], 1) << "channel " << i;
+  for (const char* name : {"a_position", "a_osdTexCoord"}) program->enableVertexAttribArray(name, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,10 @@
 // over them, read back from the window's framebuffer (an EGL pixel buffer here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "openglkit/GLTestContext.h"
 #include "openglkit/Screen.h"
@@ -191,6 +194,59 @@ TEST_F(ScreenComposite, SnapshotIsAtThePicturesSizeAndTheNextRenderIsWhole) {
   EXPECT_TRUE(near(pixels.at(300, 250), greyOf(100)));
   EXPECT_TRUE(near(pixels.at(100, 250), greyOf(lumaOf(2))));
   EXPECT_TRUE(near(pixels.at(200, 250), {51, 51, 51}));
+}
+
+// Where no plane is drawn (beside a picture kept at its aspect ratio, a blacked-out plane)
+// the overlay still shows over black, as it does over the pictures.
+TEST_F(ScreenComposite, OverlayShowsWhereNoPlaneIsDrawn) {
+  setLayoutAndFeed(0, 2);
+  screen->setKeepAspectRatio(true);
+  show(0, test::solidFrame(200, 128, 128, 16, 48, 0));
+  screen->clearPlaneOsd(0, Rgba{0, 0, 1, 0.5f});
+  screen->clearPlane(3);
+  screen->clearPlaneOsd(3, Rgba{1, 0, 0, 1});
+  const FramePixels pixels = frame();
+  const auto grey = greyOf(200);
+  EXPECT_TRUE(near(pixels.at(20, 75), {0, 0, 128}, 3)) << pixels.at(20, 75)[2];
+  EXPECT_TRUE(near(pixels.at(100, 75), {grey[0] / 2, grey[1] / 2, (grey[2] + 255) / 2}, 3)) << pixels.at(100, 75)[0];
+  EXPECT_TRUE(near(pixels.at(300, 225), {255, 0, 0}));
+}
+
+// A read-back of a frame drawn top row first must be the usual frame upside down, byte
+// for byte, at an odd size too: the video (a picture with a white top half), titles, the
+// selection band, a highlight and a black gap beside a picture kept at its aspect ratio.
+// The tile image of a plane stays upright whichever way the frame was drawn.
+TEST_F(ScreenComposite, TopRowFirstIsTheSameFrameUpsideDown) {
+  start(401, 301);
+  setLayoutAndFeed(4, 3);
+  test::Yuv420 picture = test::solidFrame(16, 128, 128, 32, 32, 0);
+  std::fill(picture.y.begin(), picture.y.begin() + 16 * 32, 235);
+  show(4, picture);
+  show(7, test::solidFrame(150, 90, 200, 16, 48, 0));
+  screen->setKeepAspectRatio(true);
+  screen->setTitle(3, "Gate");
+  ASSERT_TRUE(screen->showHighlight(8));
+  const auto raw = [&] {
+    screen->renderIfNeeded(0);
+    std::vector<uint8_t> bytes(401 * 301 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, 401, 301, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return bytes;
+  };
+  const std::vector<uint8_t> usual = raw();
+  const std::optional<RgbaImage> usualTile = screen->imageOfPlane(4, true);
+  screen->setTopRowFirst(true);
+  const std::vector<uint8_t> flipped = raw();
+  const std::optional<RgbaImage> flippedTile = screen->imageOfPlane(4, true);
+  const size_t row = 401 * 4;
+  int rowsDiffering = 0;
+  for (size_t y = 0; y < 301; ++y)
+    rowsDiffering += !std::equal(&flipped[y * row], &flipped[(y + 1) * row], &usual[(300 - y) * row]);
+  EXPECT_EQ(rowsDiffering, 0);
+  ASSERT_TRUE(usualTile && flippedTile);
+  EXPECT_EQ(flippedTile->pixels, usualTile->pixels);
+  const uint8_t* top = flippedTile->pixel(60, 10);
+  EXPECT_TRUE(near({top[0], top[1], top[2]}, {255, 255, 255}));
 }
 
 TEST_F(ScreenComposite, OverlayUploadsOnlyWhenTheShownPageChanged) {
