@@ -190,16 +190,16 @@ void VideoView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  if (frame->width() == renderer_.targetWidth() && frame->height() == renderer_.targetHeight()) {
+  // A frame drawn before a resize is not shown stretched: the wall stays black for the
+  // moment until the render thread, told of the new size, has drawn one of it.
+  const bool current = frame->width() == renderer_.targetWidth() && frame->height() == renderer_.targetHeight();
+  if (current)
     painter.drawImage(QPointF(0, 0), *frame);
-  } else {
-    // Resized since that frame: the next one has the new size.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), *frame);
-  }
+  else
+    painter.fillRect(rect(), Qt::black);
   painter.end();
   renderer_.endPaint();
-  emit frameShown();
+  if (current) emit frameShown();
 }
 
 // --- signals ---

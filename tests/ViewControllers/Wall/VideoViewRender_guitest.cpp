@@ -341,6 +341,28 @@ TEST_F(VideoViewRenderTest, FollowsResizes) {
   EXPECT_TRUE(test::near(rgbAt(shot, 525, 350), expected(Green), 3)) << rgbAt(shot, 525, 350);
 }
 
+// A frame drawn for the size before a resize is never shown stretched to the new one:
+// until the render thread has drawn a frame of the new size, the view shows black.
+TEST_F(VideoViewRenderTest, AResizeShowsNoFrameOfTheOldSize) {
+  auto view = makeView();
+  show(*view, 5, Red);
+  view->setSelectedPlane(5);
+  view->setLayout(0);
+  ASSERT_TRUE(test::near(rgbAt(shotOf(*view), 200, 150), expected(Red), 3));
+  {
+    // The render thread cannot draw while the test holds the context lock.
+    VideoViewGLLocker hold(view->contextLock());
+    view->resize(600, 400);
+    const QImage during = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(during.size(), QSize(600, 400) * view->devicePixelRatio());
+    for (const QPoint at : {QPoint(100, 100), QPoint(300, 200), QPoint(580, 380)})
+      EXPECT_EQ(rgbAt(during, at.x(), at.y()), (test::Rgb8{0, 0, 0})) << at.x() << "," << at.y();
+  }
+  const QImage after = shotOf(*view);
+  ASSERT_EQ(after.size(), QSize(600, 400) * view->devicePixelRatio());
+  EXPECT_TRUE(test::near(rgbAt(after, 580, 380), expected(Red), 3)) << rgbAt(after, 580, 380);
+}
+
 // Runs in a child process with QT_SCALE_FACTOR=2 (see below).
 TEST_F(VideoViewRenderTest, DevicePixelRatioTwoChild) {
   if (qgetenv("ZELVO_WALL_HIDPI_CHILD") != "1") GTEST_SKIP() << "run by DevicePixelRatioTwo";
