@@ -24,10 +24,12 @@
 
 #include <memory>
 
+#include "ViewControllers/MainWindow/ThreePaneSplitView.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "openglkit/ShaderModel.h"
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
+#include "support/XPointer.h"
 #include "VideoViewFakes.h"
 #include "WallPictures.h"
 
@@ -361,6 +363,66 @@ TEST_F(VideoViewRenderTest, AResizeShowsNoFrameOfTheOldSize) {
   const QImage after = shotOf(*view);
   ASSERT_EQ(after.size(), QSize(600, 400) * view->devicePixelRatio());
   EXPECT_TRUE(test::near(rgbAt(after, 580, 380), expected(Red), 3)) << rgbAt(after, 580, 380);
+}
+
+// Lays the panes out by their frames and lets a divider go anywhere.
+class FreeDividers : public SplitViewDelegate {
+ public:
+  double constrainMinCoordinate(ThreePaneSplitView&, double proposed, int) override { return proposed; }
+  double constrainMaxCoordinate(ThreePaneSplitView&, double proposed, int) override { return proposed; }
+  void resizeSubviewsWithOldSize(ThreePaneSplitView&, QSize) override {}
+};
+
+// The main window's divider beside the wall, as the X server shows it: its line over the
+// wall's edge, dragged by the X pointer pressed on it, and the wall following its new
+// size edge to edge.
+TEST_F(VideoViewRenderTest, TheDividerBesideTheWallStaysVisibleAndDraggable) {
+  test::XPointer pointer;
+  if (!test::XPointer::available()) GTEST_SKIP() << "xdotool not installed";
+  QWidget window;
+  window.resize(700, 300);
+  window.move(0, 0);
+  auto* split = new ThreePaneSplitView(&window);
+  split->setGeometry(0, 0, 700, 300);
+  auto* left = new QWidget(split);
+  left->setGeometry(0, 0, 150, 300);
+  auto* view = new VideoView(split);
+  view->setControllerQueries(&queries);
+  view->setGeometry(150, 0, 400, 300);
+  auto* right = new QWidget(split);
+  right->setGeometry(550, 0, 150, 300);
+  FreeDividers delegate;
+  split->setDelegate(&delegate);
+  split->setPanes(left, view, right);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > 0 && view->hasScreen(); }));
+  show(*view, 0, Red);
+  view->setSelectedPlane(0);
+  view->setLayout(0);
+  // What the server shows of the window, in its own pixels.
+  auto onServer = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  auto redAt = [&](const QImage& image, int x, int y) {
+    return image.valid(x, y) && test::near(rgbAt(image, x, y), expected(Red), 3);
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return redAt(onServer(), 350, 150); }));
+  // The handle's line is drawn at the boundary, over the wall's first column.
+  const QRgb line = split->palette().color(QPalette::Mid).rgb();
+  ASSERT_TRUE(test::waitUntil([&] {
+    const QImage shown = onServer();
+    return shown.valid(150, 150) && (shown.pixel(150, 150) & 0xffffff) == (line & 0xffffff);
+  })) << "the divider's line is hidden under the wall";
+  const QPoint from = window.mapToGlobal(QPoint(150, 150));
+  ASSERT_TRUE(pointer.run(test::XPointer::dragArguments(from, from + QPoint(60, 0))));
+  ASSERT_TRUE(test::waitUntil([&] { return split->positionOfDivider(0) >= 205; })) << split->positionOfDivider(0);
+  EXPECT_LE(split->positionOfDivider(0), 212);
+  EXPECT_EQ(view->geometry().left(), static_cast<int>(split->positionOfDivider(0)));
+  ASSERT_TRUE(test::waitUntil([&] {
+    const QImage shown = onServer();
+    // Inside the selection ring, at both edges of the wall's new width.
+    return redAt(shown, view->geometry().left() + 15, 150) && redAt(shown, view->geometry().right() - 15, 150);
+  }));
 }
 
 // Runs in a child process with QT_SCALE_FACTOR=2 (see below).
