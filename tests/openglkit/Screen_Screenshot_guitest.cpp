@@ -17,6 +17,7 @@
 #include <QPainterPath>
 
 #include "ViewControllers/Wall/VideoView.h"
+#include "ViewControllers/WallPictures.h"
 #include "support/Wait.h"
 
 namespace zelvo {
@@ -41,7 +42,7 @@ QImage cameraScene(int index, int width, int height) {
     for (int k = -6; k <= 6; ++k)
       p.drawLine(QPointF(width / 2.0 + k * 40, horizon + 40), QPointF(width / 2.0 + k * 160, height));
     p.fillRect(QRectF(width * 0.62, horizon - 90, 80, 130), QColor(110, 80, 50));  // door
-    p.fillRect(QRectF(width * 0.15, horizon + 10, 180, 60), QColor(60, 60, 70));  // desk
+    p.fillRect(QRectF(width * 0.15, horizon + 10, 180, 60), QColor(60, 60, 70));   // desk
     for (int k = 0; k < 3; ++k) p.fillRect(QRectF(60 + k * 220, 40, 120, 10), QColor(255, 255, 235));
   } else {
     QLinearGradient sky(0, 0, 0, horizon);
@@ -98,82 +99,55 @@ QImage cameraScene(int index, int width, int height) {
   return image;
 }
 
-struct Frame {
-  int width, height, lineSize;
-  std::vector<uint8_t> y, u, v;
-};
-
-// BT.601 studio range, 4:2:0, with padded lines like a decoder's.
-Frame toYuv420(const QImage& rgb, int lineSize) {
-  const int w = rgb.width();
-  const int h = rgb.height();
-  Frame frame{w, h, lineSize, std::vector<uint8_t>(static_cast<size_t>(lineSize) * h, 16),
-              std::vector<uint8_t>(static_cast<size_t>(lineSize / 2) * (h / 2), 128),
-              std::vector<uint8_t>(static_cast<size_t>(lineSize / 2) * (h / 2), 128)};
-  const auto clampByte = [](double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const QRgb c = rgb.pixel(x, y);
-      frame.y[static_cast<size_t>(y) * lineSize + x] =
-          clampByte(16 + (65.481 * qRed(c) + 128.553 * qGreen(c) + 24.966 * qBlue(c)) / 255.0);
-    }
-  for (int y = 0; y < h / 2; ++y)
-    for (int x = 0; x < w / 2; ++x) {
-      double r = 0, g = 0, b = 0;
-      for (int k = 0; k < 4; ++k) {
-        const QRgb c = rgb.pixel(2 * x + k % 2, 2 * y + k / 2);
-        r += qRed(c) / 4.0 / 255.0;
-        g += qGreen(c) / 4.0 / 255.0;
-        b += qBlue(c) / 4.0 / 255.0;
-      }
-      frame.u[static_cast<size_t>(y) * (lineSize / 2) + x] = clampByte(128 - 37.797 * r - 74.203 * g + 112 * b);
-      frame.v[static_cast<size_t>(y) * (lineSize / 2) + x] = clampByte(128 + 112 * r - 93.786 * g - 18.214 * b);
-    }
-  return frame;
-}
-
 constexpr int selectedPlane = 5;
 constexpr int videoLossPlane = 9;
 const std::vector<int> ptzPlanes{1, 4, 6, 11, 12};
 const std::vector<int> disconnectedPlanes{14, 15};
-const char* const titles[] = {"Front door", "Parking lot", "Lobby",       "Loading dock", "North fence",
-                              "Main street", "Reception",  "Back yard",   "Warehouse",    "Side gate",
-                              "Corridor",  "Stairwell B", "Roof east",   "Bus stop"};
+const char* const titles[] = {"Front door",  "Parking lot", "Lobby",     "Loading dock", "North fence",
+                              "Main street", "Reception",   "Back yard", "Warehouse",    "Side gate",
+                              "Corridor",    "Stairwell B", "Roof east", "Bus stop"};
 
-// The scene, set up on the wall's view as its controller would: the kit's screen of a
-// shown VideoView, under the view's context lock.
-void paintScene(VideoView& view) {
+// The scene, set up on the wall's view as its controller would: the planes' states on the
+// kit's screen of a shown VideoView, under the view's context lock, and the pictures
+// through the view, which its render thread uploads. Returns the pictures, which must
+// outlive their upload.
+std::vector<std::unique_ptr<test::TestPicture>> paintScene(VideoView& view) {
+  std::vector<std::unique_ptr<test::TestPicture>> pictures;
+  std::vector<int> shown;
   view.setSelectedPlane(selectedPlane);
   view.setKeepAspectRatio(true);
-  VideoViewGLLocker lock(view.contextLock());
-  VideoViewScreen& screen = *view.screenForTesting();
-  const Gradient disconnected(Rgba{0.24f, 0.24f, 0.24f, 1}, Rgba{0.05f, 0.05f, 0.05f, 1});
-  const Gradient videoLoss(Rgba{0.14f, 0.48f, 0.88f, 1}, Rgba{0.11f, 0.27f, 0.83f, 1});
-  for (int plane = 0; plane < 16; ++plane) {
-    const bool isDisconnected =
-        std::find(disconnectedPlanes.begin(), disconnectedPlanes.end(), plane) != disconnectedPlanes.end();
-    if (isDisconnected) {
-      screen.clearPlane(plane);
-      screen.clearPlaneWithGradient(plane, disconnected);
-      screen.hidePtzIcon(plane);
-      screen.setTitle(plane, std::nullopt);
-      continue;
+  {
+    VideoViewGLLocker lock(view.contextLock());
+    VideoViewScreen& screen = *view.screenForTesting();
+    const Gradient disconnected(Rgba{0.24f, 0.24f, 0.24f, 1}, Rgba{0.05f, 0.05f, 0.05f, 1});
+    const Gradient videoLoss(Rgba{0.14f, 0.48f, 0.88f, 1}, Rgba{0.11f, 0.27f, 0.83f, 1});
+    for (int plane = 0; plane < 16; ++plane) {
+      const bool isDisconnected =
+          std::find(disconnectedPlanes.begin(), disconnectedPlanes.end(), plane) != disconnectedPlanes.end();
+      if (isDisconnected) {
+        screen.clearPlane(plane);
+        screen.clearPlaneWithGradient(plane, disconnected);
+        screen.hidePtzIcon(plane);
+        screen.setTitle(plane, std::nullopt);
+        continue;
+      }
+      if (plane == videoLossPlane) {
+        screen.clearPlaneWithGradient(plane, videoLoss);
+      } else {
+        screen.clearPlane(plane);
+        pictures.push_back(test::TestPicture::fromImage(cameraScene(plane, 640, 360)));
+        shown.push_back(plane);
+      }
+      // PTZ marks first, then the title, as the view paints a plane.
+      if (std::find(ptzPlanes.begin(), ptzPlanes.end(), plane) != ptzPlanes.end())
+        screen.showPtzIcon(plane);
+      else
+        screen.hidePtzIcon(plane);
+      screen.setTitle(plane, titles[plane]);
     }
-    if (plane == videoLossPlane) {
-      screen.clearPlaneWithGradient(plane, videoLoss);
-    } else {
-      screen.clearPlane(plane);
-      const Frame frame = toYuv420(cameraScene(plane, 640, 360), 672);
-      screen.setVideoFrame(plane, frame.width, frame.height, frame.lineSize, frame.y.data(), 1, 1, frame.u.data(),
-                           frame.v.data());
-    }
-    // PTZ marks first, then the title, as the view paints a plane.
-    if (std::find(ptzPlanes.begin(), ptzPlanes.end(), plane) != ptzPlanes.end())
-      screen.showPtzIcon(plane);
-    else
-      screen.hidePtzIcon(plane);
-    screen.setTitle(plane, titles[plane]);
   }
+  for (size_t k = 0; k < shown.size(); ++k) view.setVideoFrame(pictures[k]->decoded(), shown[k]);
+  return pictures;
 }
 
 TEST(ScreenScreenshot, FourByFourWall) {
@@ -183,7 +157,7 @@ TEST(ScreenScreenshot, FourByFourWall) {
   widget.show();
   ASSERT_TRUE(test::waitUntil([&] { return widget.renderCount() >= 1; }));
   ASSERT_TRUE(widget.hasScreen());
-  paintScene(widget);
+  const auto pictures = paintScene(widget);
   // The selected plane's frame in the colours of a wall that has the keyboard.
   QApplication::setActiveWindow(&widget);  // in this process only: tests beside it cannot take it
   widget.setFocus();
@@ -204,13 +178,18 @@ TEST(ScreenScreenshot, FourByFourWall) {
            std::abs(actual.blue() - expected.blue()) <= tolerance;
   };
   // Plane 5 (second row, second column) is selected: the band's top edge.
-  EXPECT_TRUE(near(shot.pixelColor(480, 181), QColor(250, 222, 120), 6)) << shot.pixelColor(480, 181).name().toStdString();
+  EXPECT_TRUE(near(shot.pixelColor(480, 181), QColor(250, 222, 120), 6))
+      << shot.pixelColor(480, 181).name().toStdString();
   // The video-loss plane 9 (third row, second column) is blue at its centre.
-  EXPECT_TRUE(near(shot.pixelColor(480, 450), QColor(36, 122, 224), 12)) << shot.pixelColor(480, 450).name().toStdString();
+  EXPECT_TRUE(near(shot.pixelColor(480, 450), QColor(36, 122, 224), 12))
+      << shot.pixelColor(480, 450).name().toStdString();
   // A disconnected plane is dark grey.
-  EXPECT_TRUE(near(shot.pixelColor(1120, 630), QColor(61, 61, 61), 12)) << shot.pixelColor(1120, 630).name().toStdString();
+  EXPECT_TRUE(near(shot.pixelColor(1120, 630), QColor(61, 61, 61), 12))
+      << shot.pixelColor(1120, 630).name().toStdString();
   // Plane 1's PTZ icon: its light centre at 7 from the top right corner of the cell.
   EXPECT_GT(qGray(shot.pixel(640 - 7 - 8, 7 + 8)), 200);
+  // Plane 0's picture, handed through the view to its render thread: the road, not black.
+  EXPECT_GT(qGray(shot.pixel(160, 150)), 60) << shot.pixelColor(160, 150).name().toStdString();
   // Grid line between planes 2 and 3.
   EXPECT_TRUE(near(shot.pixelColor(960, 90), QColor(51, 51, 51), 2));
 
