@@ -125,8 +125,8 @@ class AgeLog {
         s.pending.pop_front();
       }
     }
+    renderEnds_.push_back({end, !taking_.empty()});
     taking_.clear();
-    renderEnds_.push_back(end);
   }
 
   Clock::time_point origin() const { return origin_; }
@@ -134,6 +134,8 @@ class AgeLog {
   struct Ages {
     std::vector<double> all, first, last;  // milliseconds
     size_t renders = 0;
+    // Renders that showed a new picture of at least one stream.
+    size_t freshRenders = 0;
   };
   // Ages of the frames whose render ended within [from, to) (seconds on origin()),
   // first and last: those within the first and the last `edge` seconds of it. With
@@ -152,8 +154,11 @@ class AgeLog {
       if (s.shownAt < from + edge) a.first.push_back(ms);
       if (s.shownAt >= to - edge) a.last.push_back(ms);
     }
-    for (double end : renderEnds_)
-      if (end >= from && end < to) ++a.renders;
+    for (const auto& [end, fresh] : renderEnds_)
+      if (end >= from && end < to) {
+        ++a.renders;
+        if (fresh) ++a.freshRenders;
+      }
     return a;
   }
 
@@ -206,7 +211,8 @@ class AgeLog {
   std::vector<Ready> ready_;
   std::vector<std::pair<int, uint64_t>> taking_;
   std::vector<Shown> shown_;
-  std::vector<double> renderEnds_;
+  // Each render's end, and whether it showed a new picture.
+  std::vector<std::pair<double, bool>> renderEnds_;
 };
 
 // ---- Threads and their CPU
@@ -403,6 +409,7 @@ struct CaseFigures {
   double sent = 0, arrived = 0, decoded = 0;  // per second
   double skipped = -1, dropped = -1;          // per second; -1 where nothing counts them
   double renders = 0;                         // per second
+  double freshRenders = 0;                    // per second, those showing a new picture
   double ageP50 = 0, ageP95 = 0, ageMax = 0, ageFirstP95 = 0, ageLastP95 = 0;
   double handoverAgeP95 = std::nan("");  // from the hand-over to the decoders (the wall only)
   double unshown = 0;                    // frames more than a second old never shown at the end
@@ -452,17 +459,19 @@ inline void printTables(FILE* out) {
                "recorder's stamp; from hand-over: to the decoders); load: 1-minute load average at start-end\n",
                figures.front().seconds);
   std::fprintf(out,
-               "| case | runner | load | sent | arrived | decoded | skipped | dropped | renders | age p50 | age p95 | "
+               "| case | runner | load | sent | arrived | decoded | skipped | dropped | renders | renders with a new "
+               "picture | age p50 | age p95 | "
                "age max | p95 first 10 s | p95 last 10 s | p95 from hand-over | queue max | main busy %% | main CPU %% | "
                "timer late p95 ms | RSS warm MB | RSS end MB |\n");
-  std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const CaseFigures& f : figures)
     std::fprintf(out,
-                 "| %s | %s | %s-%s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | "
+                 "| %s | %s | %s-%s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | "
                  "%s | %s |\n",
                  f.name.c_str(), f.runner.c_str(), cell(f.loadStart).c_str(), cell(f.loadEnd).c_str(),
                  cell(f.sent).c_str(), cell(f.arrived).c_str(), cell(f.decoded).c_str(), cell(f.skipped).c_str(),
-                 cell(f.dropped).c_str(), cell(f.renders).c_str(), cell(f.ageP50, 0).c_str(), cell(f.ageP95, 0).c_str(),
+                 cell(f.dropped).c_str(), cell(f.renders).c_str(), cell(f.freshRenders).c_str(),
+                 cell(f.ageP50, 0).c_str(), cell(f.ageP95, 0).c_str(),
                  cell(f.ageMax, 0).c_str(), cell(f.ageFirstP95, 0).c_str(), cell(f.ageLastP95, 0).c_str(),
                  cell(f.handoverAgeP95, 0).c_str(), cell(f.queueMax, 0).c_str(), cell(f.mainBusy * 100, 0).c_str(),
                  cell(f.mainCpu * 100, 0).c_str(), cell(f.timerLateP95).c_str(),
@@ -542,7 +551,9 @@ inline void printTables(FILE* out) {
   std::fprintf(out,
                "\nGoals (wall): arrived = sent within 1 %%; age p95 <= 2 render periods + 50 ms; age max < 500 ms; "
                "last 10 s p95 <= first 10 s p95 + 1 render period; RSS end within 5 %% of warm; timer late p95 < 10 ms; "
-               "renders >= 0.9 x plain; age p95 <= 1.2 x plain; the same against the presenting plain loop\n");
+               "renders >= 0.9 x plain; age p95 <= 1.2 x plain; the same against the presenting plain loop. The "
+               "wall draws only when a shown picture is new, the plain loops at every refresh: renders are compared "
+               "as renders with a new picture (the raw ratio in brackets after it)\n");
   std::fprintf(out, "| case | arrived=sent | p95 | max | no growth | RSS | timer | renders vs plain | p95 vs plain | "
                     "renders vs presenting | p95 vs presenting |\n");
   std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -553,8 +564,9 @@ inline void printTables(FILE* out) {
     char rendersVs[2][48] = {"n/a", "n/a"}, p95Vs[2][48] = {"n/a", "n/a"};
     for (int p = 0; p < 2; ++p) {
       const CaseFigures* plain = plainOf(f, p == 0 ? "plain" : "plain presenting");
-      if (plain && plain->renders > 0)
-        std::snprintf(rendersVs[p], sizeof rendersVs[p], "%s (%.2f)", yes(f.renders >= 0.9 * plain->renders),
+      if (plain && plain->freshRenders > 0 && plain->renders > 0)
+        std::snprintf(rendersVs[p], sizeof rendersVs[p], "%s (%.2f) (%.2f)",
+                      yes(f.freshRenders >= 0.9 * plain->freshRenders), f.freshRenders / plain->freshRenders,
                       f.renders / plain->renders);
       if (plain && plain->ageP95 > 0)
         std::snprintf(p95Vs[p], sizeof p95Vs[p], "%s (%.2f)", yes(f.ageP95 <= 1.2 * plain->ageP95),

@@ -4,7 +4,9 @@
 // a newest-picture slot per stream, and drawn with the kit's own planes and shaders
 // (MultiDivisionPlane) by one render thread at the display's refresh, into an EGL
 // pbuffer of the view's size. No widgets, no controller, no network: what the wall's
-// structure costs shows as the difference between the two.
+// structure costs shows as the difference between the two. The streams come in two
+// rounds, as from the wall's two recorders: those of planes 0 to 31 together, those of
+// planes 32 on together, half a beat apart.
 // Presenting, it draws into an X window of the view's size instead, through a context of
 // its own made current on that window from the render thread, and swaps each frame into
 // it: what any windowed design pays at the least to put its frames on the screen.
@@ -73,7 +75,8 @@ class PlainLoop {
 
   ~PlainLoop() {
     stop_ = true;
-    if (feeder_.joinable()) feeder_.join();
+    for (auto& feeder : feeders_)
+      if (feeder.joinable()) feeder.join();
     for (auto& w : workers_) {
       {
         std::lock_guard lock(w->mutex);
@@ -118,7 +121,7 @@ class PlainLoop {
       return false;
     }
     for (auto& w : workers_) w->thread = std::thread([this, w = w.get()] { decode(*w); });
-    feeder_ = std::thread([this] { feed(); });
+    for (int recorder = 0; recorder < 2; ++recorder) feeders_.emplace_back([this, recorder] { feed(recorder); });
     return true;
   }
 
@@ -158,13 +161,16 @@ class PlainLoop {
     std::atomic<bool> everShown{false};
   };
 
-  // At the recorder's beat: every stream's next frame, as one round.
-  void feed() {
+  // At the recorder's beat: every stream's next frame of one recorder, as one round;
+  // the second recorder's half a beat after the first's.
+  void feed(int recorder) {
     nameThisThread("plain-feed");
-    auto next = Clock::now();
+    auto next = Clock::now() + recorder * framePause_ / 2;
+    std::this_thread::sleep_until(next);
     uint64_t index = 0;
     while (!stop_.load()) {
       for (auto& w : workers_) {
+        if ((w->plane >= 32) != (recorder == 1)) continue;
         AVPacket* packet = av_packet_clone(w->packets[index % w->packets.size()]);
         const size_t earlier = w->inFlight.fetch_add(1);
         size_t seen = queueMax_.load();
@@ -293,7 +299,8 @@ class PlainLoop {
   const std::chrono::milliseconds framePause_;
   AgeLog& log_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::thread feeder_, renderer_;
+  std::vector<std::thread> feeders_;
+  std::thread renderer_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> sent_{0}, decoded_{0}, skipped_{0}, renders_{0};
   std::atomic<size_t> queueMax_{0};

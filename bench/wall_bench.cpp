@@ -7,9 +7,9 @@
 // pbuffer (never presented) and once presenting into an X window of the view's size.
 // Each case runs the wall, then the two plain loops, each with a warm-up and then a steady period
 // (ZELVO_WALL_SECONDS, default 20 s), and reports per second: frames sent (by the
-// recorders; by the plain loop's feeder), arrived (handed to the decoders), decoded,
+// recorders; by the plain loop's two feeders), arrived (handed to the decoders), decoded,
 // pictures skipped (a newer one replaced one not yet drawn) and frames dropped (by a
-// decoding queue), renders; picture age in ms (a frame's arrival to the end of the
+// decoding queue), renders and those of them that showed a new picture; picture age in ms (a frame's arrival to the end of the
 // first render that shows it or a newer picture of its camera; the wall's arrival is
 // the recorder's stamp placed on the bench's clock by its fastest frame, so that time
 // in the sockets counts, and age_handover_p95 is from the hand-over to the decoders)
@@ -206,12 +206,18 @@ class MeasuredDecoders : public test::WallDecoderProbe {
   }
   CompletionHandler completion(CompletionHandler handler) override {
     return [this, gate = gate_, handler = std::move(handler), stream = stream_, seq = seq_](DecodedVideoFrame picture) {
+      // Ready as the handler gets it: the handler puts it into the view's slot, and the
+      // render thread may take it from there before the handler has returned. Logged
+      // after it, such a picture counted as shown only by the next render, a whole
+      // picture period late.
+      if (picture.gotPicture) {
+        std::lock_guard lock(gate->mutex);
+        if (gate->open) {
+          decoded_.fetch_add(1);
+          log_.pictureReady(stream, seq, Clock::now());
+        }
+      }
       handler(picture);
-      if (!picture.gotPicture) return;
-      std::lock_guard lock(gate->mutex);
-      if (!gate->open) return;
-      decoded_.fetch_add(1);
-      log_.pictureReady(stream, seq, Clock::now());
     };
   }
 
@@ -359,6 +365,7 @@ void finish(benchmark::State& state, CaseFigures& f, AgeLog& log, double from, d
   f.ageFirstP95 = percentile(ages.first, 0.95);
   f.ageLastP95 = percentile(ages.last, 0.95);
   f.renders = static_cast<double>(ages.renders) / f.seconds;
+  f.freshRenders = static_cast<double>(ages.freshRenders) / f.seconds;
   f.unshown = static_cast<double>(log.unshownBefore(to - 1.0));
   if (f.runner == "wall") f.handoverAgeP95 = percentile(log.ages(from, to, edge, false).all, 0.95);
   for (int g = 0; g < GroupCount; ++g) f.cpuPerStream[g] = cpu.seconds[g] / f.seconds / f.streams;
@@ -381,6 +388,7 @@ void finish(benchmark::State& state, CaseFigures& f, AgeLog& log, double from, d
   c["skipped_per_s"] = f.skipped;
   c["dropped_per_s"] = f.dropped;
   c["renders_per_s"] = f.renders;
+  c["fresh_renders_per_s"] = f.freshRenders;
   c["age_p50_ms"] = f.ageP50;
   c["age_p95_ms"] = f.ageP95;
   c["age_max_ms"] = f.ageMax;

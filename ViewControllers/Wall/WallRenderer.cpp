@@ -232,7 +232,6 @@ void WallRenderer::loop() {
     context_->moveToThread(QCoreApplication::instance()->thread());
     return;
   }
-  using Clock = std::chrono::steady_clock;
   Clock::time_point next = Clock::now();
   for (;;) {
     bool mayDraw = false, changed = false;
@@ -244,7 +243,7 @@ void WallRenderer::loop() {
                  [&] { return stop_ || !requests_.empty() || (exposed_ && (stateChanged_ || picturesPending_)); });
       idle_ = false;
       if (stop_) break;
-      // At most once per refresh; images are answered at once.
+      // Paced to the refresh (nextTurn); images are answered at once.
       wake_.wait_until(lock, next, [&] { return stop_ || !requests_.empty(); });
       if (stop_) break;
       // A frame that nobody sees is drawing for nothing, and software drawing takes
@@ -264,14 +263,21 @@ void WallRenderer::loop() {
       }
     }
     const Clock::time_point start = Clock::now();
-    // Once per refresh; a turn that took longer is followed by the next at once.
     if (turn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9), mayDraw, changed))
-      next = start + std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0));
+      next = nextTurn(next, start, std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0)));
   }
   glFinish();
   context_->doneCurrent();
   // Back to the GUI thread, which frees what the context holds.
   context_->moveToThread(QCoreApplication::instance()->thread());
+}
+
+WallRenderer::Clock::time_point WallRenderer::nextTurn(Clock::time_point earliest, Clock::time_point start,
+                                                       Clock::duration period) {
+  // The credit left from a quiet spell is one refresh at most: a turn that took longer
+  // than a refresh, or came after a pause, is followed by the next at once, and a steady
+  // flow keeps to the refresh's beat rather than to each turn's start.
+  return std::max(earliest, start - period) + period;
 }
 
 int WallRenderer::freeFrame() {

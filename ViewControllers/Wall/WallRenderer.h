@@ -4,8 +4,8 @@
 // read back into, and the images the GUI asks of it. VideoView owns one and keeps the
 // input, the painting and drag and drop.
 //
-// A turn draws at most once per display refresh (Xvfb does not pace swaps), and only when
-// something shown has changed: a new picture of a plane of the shown page, or the wall's
+// Turns keep to the display's refresh (Xvfb does not pace swaps; see nextTurn), and draw
+// only when something shown has changed: a new picture of a plane of the shown page, or the wall's
 // state (the owner tells it: stateChanged). Nothing is drawn while the view is not
 // exposed. Pictures reach it through one newest-picture slot per plane, from any thread
 // without a wait; each turn uploads what is new, then draws, then reads the frame back
@@ -66,6 +66,15 @@ class WallRenderer {
     std::function<void(const std::vector<int64_t>&)> picturesShown;
   };
   enum ImageKind { OwnImage, ShownImage, DragImage };
+  using Clock = std::chrono::steady_clock;
+
+  // When the turn after one that started at start may start, the last such time having
+  // been earliest. Turns average one a period, and no more than two start within one;
+  // after a quiet spell a turn may follow the last at once. A recorder sends its
+  // cameras' pictures in rounds that reach the wall over a few milliseconds: the first
+  // picture starts a turn, and the rest of the round is drawn right after it rather than
+  // a whole refresh later.
+  static Clock::time_point nextTurn(Clock::time_point earliest, Clock::time_point start, Clock::duration period);
 
   // The context's format: compatibility profile (the kit's shaders need it).
   static QSurfaceFormat pixelFormat();

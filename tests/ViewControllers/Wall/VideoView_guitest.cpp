@@ -397,11 +397,13 @@ TEST_F(VideoViewTest, RenderingIsPacedToTheRefresh) {
     view->requestRender();
     return recording->times().size() >= start + 12;
   }));
-  // Unpaced, Xvfb swaps hundreds of times per refresh; paced, two renders are at least a
-  // refresh apart (the render's time stamps come from the view's own clock).
+  // Unpaced, Xvfb swaps hundreds of times per refresh; paced, no three renders fall
+  // within one refresh, and they average no more than one a refresh (the render's time
+  // stamps come from the view's own clock).
   const double period = view->refreshPeriodMs() / 1000.0;
   const std::vector<float> times = recording->times();
-  for (size_t i = start + 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.95 * period) << i;
+  for (size_t i = start + 2; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 2], 0.95 * period) << i;
+  EXPECT_GE(times.back() - times[start + 1], 0.95 * period * static_cast<double>(times.size() - start - 3));
   // The view counts the renders of its thread (read a moment apart: within one).
   EXPECT_LE(std::abs(recording->renders() - view->renderCount()), 1);
   EXPECT_TRUE(view->rendersOnItsOwnThread());
