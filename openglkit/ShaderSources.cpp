@@ -14,40 +14,42 @@ void main()
 }
 )";
 
-// Both video shaders end the same way. With u_overlay set they blend the overlay texture
-// over the picture at the fragment's place in the view, as a pass of its own over the
-// video drawn into an 8-bit target would: the colour rounded as that target stores it,
-// then mixed by the overlay's alpha. Otherwise (snapshots, tests of the colours) the
-// picture alone.
-//
+// Both video shaders start alike: the picture's three planes, and the blend of the
+// overlay. With u_overlay set, overlaid() blends the overlay texture over the picture at
+// the fragment's place in the view, as a pass of its own over the video drawn into an
+// 8-bit target would: the colour rounded as that target stores it, then mixed by the
+// overlay's alpha. Otherwise (snapshots, tests of the colours) the picture alone.
+#define ZELVO_VIDEO_FRAGMENT_START                                                        \
+  "uniform sampler2D u_textureY;\n"                                                       \
+  "uniform sampler2D u_textureU;\n"                                                       \
+  "uniform sampler2D u_textureV;\n"                                                       \
+  "uniform mat4 u_mYUVToRGB;\n"                                                           \
+  "varying vec2 v_texCoord;\n"                                                            \
+  "uniform float u_overlay;\n"                                                            \
+  "uniform sampler2D u_textureOsd;\n"                                                     \
+  "uniform vec2 u_osdScale;\n"                                                            \
+  "uniform vec2 u_osdOffset;\n"                                                           \
+  "\n"                                                                                    \
+  "vec4 overlaid(vec4 video)\n"                                                           \
+  "{\n"                                                                                   \
+  "    if (u_overlay == 0.0) {\n"                                                         \
+  "        return video;\n"                                                               \
+  "    }\n"                                                                               \
+  "    vec4 stored = floor(clamp(video, 0.0, 1.0) * 255.0 + 0.5) / 255.0;\n"              \
+  "    vec4 osd = texture2D(u_textureOsd, gl_FragCoord.xy * u_osdScale + u_osdOffset);\n" \
+  "    return mix(stored, osd, osd.a);\n"                                                 \
+  "}\n"
+
 // The adjustment is skipped at the neutral settings that Plane sends (identity
 // transform, brightness 0, contrast factor 1): the HSL round trip clamps saturation
 // and lightness, which would whiten colours outside the RGB gamut of an untouched
 // picture. A contrast factor of 0 takes the full path and gives flat grey.
 // The saturation divisor is kept off zero: lightness 0 or 1 with some chroma happens
 // for colours outside the gamut.
-const char* const videoFragmentShaderSource = R"(uniform sampler2D u_textureY;
-uniform sampler2D u_textureU;
-uniform sampler2D u_textureV;
-uniform mat4 u_mYUVToRGB;
+const char* const videoFragmentShaderSource = ZELVO_VIDEO_FRAGMENT_START R"(
 uniform mat4 u_mColorTransform;
 uniform float u_brightness;
 uniform float u_contrast;
-varying vec2 v_texCoord;
-uniform float u_overlay;
-uniform sampler2D u_textureOsd;
-uniform vec2 u_osdScale;
-uniform vec2 u_osdOffset;
-
-vec4 overlaid(vec4 video)
-{
-    if (u_overlay == 0.0) {
-        return video;
-    }
-    vec4 stored = floor(clamp(video, 0.0, 1.0) * 255.0 + 0.5) / 255.0;
-    vec4 osd = texture2D(u_textureOsd, gl_FragCoord.xy * u_osdScale + u_osdOffset);
-    return mix(stored, osd, osd.a);
-}
 
 const float pi = 3.14159265358979323846264338327950288;
 const float undefined = 100.0;
@@ -123,26 +125,7 @@ void main()
 
 // Must stay the neutral path of the shader above, expression for expression: planes at
 // neutral settings are drawn with it and must look the same.
-const char* const videoNeutralFragmentShaderSource = R"(uniform sampler2D u_textureY;
-uniform sampler2D u_textureU;
-uniform sampler2D u_textureV;
-uniform mat4 u_mYUVToRGB;
-varying vec2 v_texCoord;
-uniform float u_overlay;
-uniform sampler2D u_textureOsd;
-uniform vec2 u_osdScale;
-uniform vec2 u_osdOffset;
-
-vec4 overlaid(vec4 video)
-{
-    if (u_overlay == 0.0) {
-        return video;
-    }
-    vec4 stored = floor(clamp(video, 0.0, 1.0) * 255.0 + 0.5) / 255.0;
-    vec4 osd = texture2D(u_textureOsd, gl_FragCoord.xy * u_osdScale + u_osdOffset);
-    return mix(stored, osd, osd.a);
-}
-
+const char* const videoNeutralFragmentShaderSource = ZELVO_VIDEO_FRAGMENT_START R"(
 void main()
 {
     float y = texture2D(u_textureY, v_texCoord).r;
@@ -152,6 +135,8 @@ void main()
     gl_FragColor = overlaid(rgb);
 }
 )";
+
+#undef ZELVO_VIDEO_FRAGMENT_START
 
 const char* const osdVertexShaderSource = R"(attribute vec4 a_position;
 attribute vec2 a_osdTexCoord;
