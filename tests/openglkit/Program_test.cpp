@@ -2,6 +2,7 @@
 // cache and the overlay blend.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -208,6 +209,51 @@ struct BlendCase {
 
 class OsdBlend : public testing::TestWithParam<BlendCase> {};
 
+// A 1 x 1 overlay texture on unit 5, and one quad over the whole view with its texture
+// coordinates in the named attribute; drawn and read back at one pixel.
+class OverlayQuad {
+ public:
+  OverlayQuad(Program& program, const uint8_t osd[4], const char* coordAttribute)
+      : program_(program), coordAttribute_(coordAttribute) {
+    Texture::activeTexture(GL_TEXTURE5);
+    osd_.bind();
+    osd_.setFilter(GL_NEAREST, GL_NEAREST);
+    osd_.setImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, osd);
+    const float positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
+    const float coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    program.use();
+    positions_.bind();
+    positions_.setData(sizeof positions, positions, GL_STATIC_DRAW);
+    program.enableVertexAttribArray("a_position", true);
+    program.vertexAttribPointer("a_position", 3, GL_FLOAT, false, 0, 0);
+    coords_.bind();
+    coords_.setData(sizeof coords, coords, GL_STATIC_DRAW);
+    program.enableVertexAttribArray(coordAttribute, true);
+    program.vertexAttribPointer(coordAttribute, 2, GL_FLOAT, false, 0, 0);
+    program.setUniformMatrix4fv("u_MVP", Matrix::identity());
+    program.setUniform1i("u_textureOsd", Texture::unitIndex(GL_TEXTURE5));
+  }
+  ~OverlayQuad() {
+    for (const char* name : {"a_position", coordAttribute_}) program_.enableVertexAttribArray(name, false);
+  }
+
+  // Over a clear of this colour.
+  std::array<uint8_t, 4> draw(float r, float g, float b, float a) {
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    std::array<uint8_t, 4> pixel{};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+  }
+
+ private:
+  Program& program_;
+  const char* const coordAttribute_;
+  Texture osd_;
+  ArrayVertexBuffer positions_, coords_;
+};
+
 TEST_P(OsdBlend, MixesByOverlayAlpha) {
   test::GLTestContext gl(4, 4);
   if (!gl.isValid()) FAIL() << "no GL context: " << gl.error();
@@ -216,25 +262,7 @@ TEST_P(OsdBlend, MixesByOverlayAlpha) {
     SCOPED_TRACE(fragment == videoFragmentShaderSource ? "full program" : "neutral program");
     auto program = Program::create(videoVertexShaderSource, fragment);
     ASSERT_NE(program, nullptr);
-    Texture osd;
-    Texture::activeTexture(GL_TEXTURE5);
-    osd.bind();
-    osd.setFilter(GL_NEAREST, GL_NEAREST);
-    osd.setImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, c.osd);
-
-    const float positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
-    const float coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    ArrayVertexBuffer positionBuffer, texCoordBuffer;
-    program->use();
-    positionBuffer.bind();
-    positionBuffer.setData(sizeof positions, positions, GL_STATIC_DRAW);
-    program->enableVertexAttribArray("a_position", true);
-    program->vertexAttribPointer("a_position", 3, GL_FLOAT, false, 0, 0);
-    texCoordBuffer.bind();
-    texCoordBuffer.setData(sizeof coords, coords, GL_STATIC_DRAW);
-    program->enableVertexAttribArray("a_texCoord", true);
-    program->vertexAttribPointer("a_texCoord", 2, GL_FLOAT, false, 0, 0);
-    program->setUniformMatrix4fv("u_MVP", Matrix::identity());
+    OverlayQuad quad(*program, c.osd, "a_texCoord");
     const float constant[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.background[0] / 255.0f,
                                 c.background[1] / 255.0f, c.background[2] / 255.0f, c.background[3] / 255.0f};
     program->setUniformMatrix4fv("u_mYUVToRGB", Matrix(constant));
@@ -243,16 +271,10 @@ TEST_P(OsdBlend, MixesByOverlayAlpha) {
       program->setUniform1f("u_contrast", 1.0f);
     }
     program->setUniform1f("u_overlay", 1.0f);
-    program->setUniform1i("u_textureOsd", Texture::unitIndex(GL_TEXTURE5));
     program->setUniform2f("u_osdScale", 0.25f, 0.25f);
     program->setUniform2f("u_osdOffset", 0.0f, 0.0f);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    uint8_t pixel[4] = {};
-    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const std::array<uint8_t, 4> pixel = quad.draw(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(pixel[i], c.expected[i], 1) << "channel " << i;
-    for (const char* name : {"a_position", "a_texCoord"}) program->enableVertexAttribArray(name, false);
   }
 }
 
@@ -263,33 +285,10 @@ TEST(OsdOverBlack, MixesByOverlayAlpha) {
   auto program = Program::create(osdVertexShaderSource, osdFragmentShaderSource);
   ASSERT_NE(program, nullptr);
   const uint8_t half[4] = {255, 0, 0, 128};
-  Texture osd;
-  Texture::activeTexture(GL_TEXTURE5);
-  osd.bind();
-  osd.setFilter(GL_NEAREST, GL_NEAREST);
-  osd.setImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, half);
-  const float positions[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
-  const float coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
-  ArrayVertexBuffer positionBuffer, osdBuffer;
-  program->use();
-  positionBuffer.bind();
-  positionBuffer.setData(sizeof positions, positions, GL_STATIC_DRAW);
-  program->enableVertexAttribArray("a_position", true);
-  program->vertexAttribPointer("a_position", 3, GL_FLOAT, false, 0, 0);
-  osdBuffer.bind();
-  osdBuffer.setData(sizeof coords, coords, GL_STATIC_DRAW);
-  program->enableVertexAttribArray("a_osdTexCoord", true);
-  program->vertexAttribPointer("a_osdTexCoord", 2, GL_FLOAT, false, 0, 0);
-  program->setUniformMatrix4fv("u_MVP", Matrix::identity());
-  program->setUniform1i("u_textureOsd", Texture::unitIndex(GL_TEXTURE5));
-  glClearColor(0, 0, 1, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  uint8_t pixel[4] = {};
-  glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  OverlayQuad quad(*program, half, "a_osdTexCoord");
+  const std::array<uint8_t, 4> pixel = quad.draw(0, 0, 1, 0);
   const uint8_t expected[4] = {128, 0, 0, 191};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(pixel[i], expected[i], 1) << "channel " << i;
-  for (const char* name : {"a_position", "a_osdTexCoord"}) program->enableVertexAttribArray(name, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,13 @@ using test::near;
 // Luma of plane i: distinct for every plane of the wall.
 uint8_t lumaOf(int plane) { return static_cast<uint8_t>(40 + plane * 3); }
 
+// A 32 x 32 picture, white in its top half and black below: which way up it is drawn shows.
+test::Yuv420 whiteTopHalf() {
+  test::Yuv420 picture = test::solidFrame(16, 128, 128, 32, 32, 0);
+  std::fill(picture.y.begin(), picture.y.begin() + 16 * 32, 235);
+  return picture;
+}
+
 class ScreenComposite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,9 +150,7 @@ TEST_F(ScreenComposite, TileImageIsCutFromTheRenderedVideo) {
   start(1000, 600);
   setLayoutAndFeed(5, 3);
   // Plane 5 gets a picture whose top half is white: the tile must come out upright.
-  test::Yuv420 picture = test::solidFrame(16, 128, 128, 32, 32, 0);
-  std::fill(picture.y.begin(), picture.y.begin() + 16 * 32, 235);
-  show(5, picture);
+  show(5, whiteTopHalf());
   frame();
   const std::optional<RgbaImage> tile = screen->imageOfPlane(5, true);
   ASSERT_TRUE(tile);
@@ -219,9 +224,7 @@ TEST_F(ScreenComposite, OverlayShowsWhereNoPlaneIsDrawn) {
 TEST_F(ScreenComposite, TopRowFirstIsTheSameFrameUpsideDown) {
   start(401, 301);
   setLayoutAndFeed(4, 3);
-  test::Yuv420 picture = test::solidFrame(16, 128, 128, 32, 32, 0);
-  std::fill(picture.y.begin(), picture.y.begin() + 16 * 32, 235);
-  show(4, picture);
+  show(4, whiteTopHalf());
   show(7, test::solidFrame(150, 90, 200, 16, 48, 0));
   screen->setKeepAspectRatio(true);
   screen->setTitle(3, "Gate");
