@@ -4,18 +4,20 @@
 // read back into, and the images the GUI asks of it. VideoView owns one and keeps the
 // input, the painting and drag and drop.
 //
-// Turns keep to the display's refresh (Xvfb does not pace swaps; see nextTurn), and draw
-// only when something shown has changed: a new picture of a plane of the shown page, or the wall's
-// state (the owner tells it: stateChanged). Nothing is drawn while the view is not
-// exposed. Pictures reach it through one newest-picture slot per plane, from any thread
-// without a wait; each turn uploads what is new, then draws, then reads the frame back
-// into the image that is neither the newest finished one nor the one being painted.
+// Turns keep to the display's refresh (Xvfb does not pace swaps; see nextTurn), and
+// draw only when something shown has changed: a new picture of a plane of the shown
+// page, or the wall's state (the owner tells it: stateChanged). Nothing is drawn while
+// the view is not exposed. Pictures reach it through one newest-picture slot per plane,
+// from any thread without a wait; each turn uploads what is new, then draws, then reads
+// the frame back into the image that is neither the newest finished one nor the one
+// being painted.
 //
 // The Screen is shared with the GUI thread under the context lock: the render thread
-// holds it for a turn's uploads and drawing commands (not while the GPU finishes), the
-// GUI thread for its state changes, which are CPU work only. The GUI thread makes no
-// OpenGL call: it paints the newest finished image. Snapshots and drag images are
-// rendered on the render thread at the GUI's request; the GUI waits for that one turn.
+// holds it for a turn's queued changes, uploads and drawing commands (not while the GPU
+// finishes); the GUI thread queues its changes (change) and takes the lock only to read
+// the Screen. The GUI thread makes no OpenGL call: it paints the newest finished image.
+// Snapshots and drag images are rendered on the render thread at the GUI's request; the
+// GUI waits for that one turn.
 //
 // Threads: set-up, start, stop and tear-down on the GUI thread, as are the requests and
 // the painting calls; put pictures from any thread.
