@@ -268,21 +268,25 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
   for (int64_t plane : planes) ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
   // A picture put before the clear is dropped now; the render thread applies the clear
   // before it takes the next pictures, so none put before it is drawn after it.
-  for (int64_t plane : planes) renderer_.pictureSlots().drop(static_cast<int>(plane));
-  changeScreen([planes, withGradient, includingTitle](VideoViewScreen& s) {
-    for (int64_t plane : planes) {
-      const int p = static_cast<int>(plane);
-      s.clearPlane(p);
-      if (withGradient) s.clearPlaneWithGradient(p, disconnectedGradient());
-      if (includingTitle) s.setTitle(p, defaultTitleOfPlane(plane).toStdString());
-      s.hidePtzIcon(p);
-    }
-  });
+  std::vector<int> dropping;
+  for (int64_t plane : planes) dropping.push_back(static_cast<int>(plane));
+  renderer_.change(
+      [planes, withGradient, includingTitle](VideoViewScreen& s) {
+        for (int64_t plane : planes) {
+          const int p = static_cast<int>(plane);
+          s.clearPlane(p);
+          if (withGradient) s.clearPlaneWithGradient(p, disconnectedGradient());
+          if (includingTitle) s.setTitle(p, defaultTitleOfPlane(plane).toStdString());
+          s.hidePtzIcon(p);
+        }
+      },
+      dropping);
 }
 
 void VideoView::clearAllPlanes() {
-  renderer_.pictureSlots().dropAll();
-  changeScreen([](VideoViewScreen& s) { s.clearAllPlanes(); });
+  std::vector<int> dropping;
+  for (int plane = 0; plane < static_cast<int>(VideoViewPlaneCount); ++plane) dropping.push_back(plane);
+  renderer_.change([](VideoViewScreen& s) { s.clearAllPlanes(); }, dropping);
 }
 
 void VideoView::setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, float verticalScale) {

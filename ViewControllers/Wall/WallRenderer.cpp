@@ -100,11 +100,15 @@ void WallRenderer::tearDown() {
   frames_ = {};
 }
 
-void WallRenderer::change(std::function<void(VideoViewScreen&)> change) {
-  if (!screen_) return;
+void WallRenderer::change(std::function<void(VideoViewScreen&)> change, const std::vector<int>& dropping) {
+  if (!screen_) {
+    for (int plane : dropping) slots_.drop(plane);
+    return;
+  }
   size_t queued = 0;
   {
     std::lock_guard lock(changesMutex_);
+    for (int plane : dropping) slots_.drop(plane);
     changes_.push_back(std::move(change));
     queued = changes_.size();
   }
@@ -332,8 +336,17 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
     std::lock_guard lock(lock_.mutex());
     const auto held = std::chrono::steady_clock::now();
     // What the GUI changed comes first: the pictures and the images asked for below
-    // meet the wall as the GUI last left it.
-    applyChanges();
+    // meet the wall as the GUI last left it. The changes and the pictures are taken in
+    // one step, as a clear drops its planes' pictures in the step that queues it: a
+    // picture put after a clear is never taken before that clear is applied.
+    if (mayDraw && hooks_.willTakePictures) hooks_.willTakePictures();
+    std::vector<std::function<void(VideoViewScreen&)>> changes;
+    {
+      std::lock_guard changesLock(changesMutex_);
+      changes.swap(changes_);
+      if (mayDraw) pictures = slots_.take();
+    }
+    for (const auto& change : changes) change(*screen_);
     if (mayDraw) {
       width = std::max(1, targetWidth_.load());
       height = std::max(1, targetHeight_.load());
@@ -342,10 +355,6 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
         changed = true;
       }
       allocateTarget(width, height);
-      // Taken under the lock: a clear on the GUI thread drops a plane's picture and
-      // clears the plane at once, so a picture put before it is never drawn after it.
-      if (hooks_.willTakePictures) hooks_.willTakePictures();
-      pictures = slots_.take();
       // Every picture is uploaded, so that a page turned to shows the newest at once;
       // only those of the shown page make a frame.
       const uint64_t visible = visiblePlanes_.load();

@@ -101,7 +101,9 @@ class WallRenderer {
   // in order, by whoever holds the context lock next: the render thread at its next turn,
   // or the GUI thread before it reads the Screen. So the GUI never waits for a turn to
   // change what the wall shows. Dropped before set-up: there is no Screen to change.
-  void change(std::function<void(VideoViewScreen&)> change);
+  // The planes in dropping lose their waiting pictures in the same step (a clear), so
+  // that no picture put before the change is drawn after it.
+  void change(std::function<void(VideoViewScreen&)> change, const std::vector<int>& dropping = {});
   // Only with the context lock held: the Screen, every queued change applied.
   VideoViewScreen* screen();
   VideoViewGLLock& lock() { return lock_; }
