@@ -269,6 +269,7 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
   // A picture put before the clear is dropped now; the render thread applies the clear
   // before it takes the next pictures, so none put before it is drawn after it.
   std::vector<int> dropping;
+  dropping.reserve(planes.size());
   for (int64_t plane : planes) dropping.push_back(static_cast<int>(plane));
   renderer_.change(
       [planes, withGradient, includingTitle](VideoViewScreen& s) {
@@ -285,6 +286,7 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
 
 void VideoView::clearAllPlanes() {
   std::vector<int> dropping;
+  dropping.reserve(static_cast<size_t>(VideoViewPlaneCount));
   for (int plane = 0; plane < static_cast<int>(VideoViewPlaneCount); ++plane) dropping.push_back(plane);
   renderer_.change([](VideoViewScreen& s) { s.clearAllPlanes(); }, dropping);
 }
