@@ -326,7 +326,8 @@ void RecorderEmulator::serve(std::shared_ptr<Session> session, RecorderConfig co
     {
       std::lock_guard lock(mutex_);
       session->keepAliveInterval_ = config.keepAliveInterval;
-      session->nextKeepAlive_ = std::chrono::steady_clock::now() + config.keepAliveInterval;
+      session->nextKeepAlive_ =
+          std::chrono::steady_clock::now() + config.firstKeepAlive.value_or(config.keepAliveInterval);
       changed_.notify_all();
     }
     for (const LoginHook& hook : hooks) hook(*session);

@@ -117,6 +117,9 @@ struct RecorderConfig {
   uint32_t hostileLength = 0xFFFFFFFF;
   // After login, a keep-alive (type 7, empty) to the connection this often; 0: none.
   std::chrono::milliseconds keepAliveInterval{0};
+  // When the first of those comes after the login (a recorder whose keep-alive timer
+  // runs free of the connection); none: one interval after it.
+  std::optional<std::chrono::milliseconds> firstKeepAlive;
   // Handshake replies go out one byte per write with this pause in between.
   bool writeBytesSlowly = false;
   std::chrono::milliseconds bytePause{1};

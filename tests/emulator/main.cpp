@@ -1,6 +1,7 @@
 // zelvo-recorder-emulator: a recorder to run beside the client on this machine.
 //   zelvo-recorder-emulator --port 9000 --user admin:admin --user guest:guest:1
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ void usage() {
       "  --login-code N       answer every login with this code (3 unknown user, 4 bad password...)\n"
       "  --busy               answer every sync with \"all channels busy\"\n"
       "  --keep-alive SECONDS send a keep-alive to every logged-in client this often (1 to 86400)\n"
+      "  --first-keep-alive SECONDS\n"
+      "                       with --keep-alive, send the first one this long after the login, e.g. 0.2\n"
+      "                       (0 to 86400; default: one period)\n"
       "  --events-per-second N\n"
       "                       once a client asks for video, report motion on each camera N times a\n"
       "                       second (1 to 1000)\n"
@@ -136,6 +140,13 @@ int main(int argc, char** argv) {
       config.fault = Fault::Busy;
     } else if (arg == "--keep-alive") {
       ok = parseNumber(value(), 1, 86400, keepAliveSeconds);
+    } else if (arg == "--first-keep-alive") {
+      const char* text = value();
+      char* end = nullptr;
+      errno = 0;
+      const double seconds = std::strtod(text, &end);
+      ok = errno == 0 && end != text && !*end && seconds >= 0 && seconds <= 86400;
+      if (ok) config.firstKeepAlive = std::chrono::milliseconds(std::llround(seconds * 1000));
     } else if (arg == "--events-per-second") {
       ok = parseNumber(value(), 1, 1000, eventsPerSecond);
     } else if (arg == "--advertise") {

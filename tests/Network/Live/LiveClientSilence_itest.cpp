@@ -121,19 +121,19 @@ TEST_F(HungRecorder, AnIdleRecorderSendingKeepAlivesEveryTwentySecondsIsNeverCut
   EXPECT_EQ(observer->count(NetworkDisconnectedNotification), 0u);
 }
 
-// Keep-alives every 3 s, and the recorder hangs 4 s after the login, after one of
-// them: the limit is known from that first one (max(15 s, 3 x 3 s)), so the client
-// cuts it 15 s after it, within 20 s of the login.
-TEST_F(HungRecorder, ThatHangsAfterItsFirstKeepAliveIsCutWithinTwentySecondsOfTheLogin) {
-  keepAlivesComeEvery(3s, 1);
+// Keep-alives every 3 s, and the recorder hangs after the second: the period is
+// known (max(15 s, 3 x 3 s)), so the client cuts it 15 s after that keep-alive, and
+// says for how long it heard nothing.
+TEST_F(HungRecorder, ThatHangsAfterItsSecondKeepAliveIsCutFifteenSecondsOn) {
+  keepAlivesComeEvery(3s, 2);
   recorder->lastSession()->hang();
   // Quiet until 15 s have passed since the keep-alive, and not a moment less.
-  for (int64_t at : {4'000, 10'000, 17'000, 18'000}) {
+  for (int64_t at : {7'000, 13'000, 20'000, 21'000}) {
     ASSERT_TRUE(checkedAt(LoginMs + at)) << "cut before " << at << " ms";
     EXPECT_TRUE(client->isConnected());
   }
   EXPECT_EQ(observer->count(NetworkDisconnectedNotification), 0u);
-  clockMs = LoginMs + 19'900;
+  clockMs = LoginMs + 22'900;
   ASSERT_TRUE(waitUntil([&] { return observer->count(NetworkDisconnectedNotification) == 1; }));
   auto cut = observer->lastDisconnect();
   EXPECT_EQ(cut->reason, NetworkDisconnectionReasonStreamError);
@@ -141,6 +141,25 @@ TEST_F(HungRecorder, ThatHangsAfterItsFirstKeepAliveIsCutWithinTwentySecondsOfTh
   EXPECT_EQ(cut->error->code, NetworkClientErrorReceiveTimedOut);
   EXPECT_EQ(cut->error->description, "Timed out: nothing received from the recorder for 16 s");
   EXPECT_EQ(NetworkDisconnectionTimeOutDescription(cut->reason, &*cut->error), cut->error->description);
+  ASSERT_TRUE(recorder->waitForClosed(0));
+}
+
+// The recorder hangs right after its first keep-alive, 3 s after the login: no period
+// is known yet, so the client waits as long as the slowest recorder's second one may
+// take, and cuts it 100 s after the login.
+TEST_F(HungRecorder, ThatHangsAfterItsFirstKeepAliveIsCutWithinAHundredSecondsOfTheLogin) {
+  keepAlivesComeEvery(3s, 1);
+  recorder->lastSession()->hang();
+  for (int64_t at : {20'000, 63'000, 68'500, 99'000, 100'000}) {
+    ASSERT_TRUE(checkedAt(LoginMs + at)) << "cut before " << at << " ms";
+    EXPECT_TRUE(client->isConnected());
+  }
+  clockMs = LoginMs + 100'500;
+  ASSERT_TRUE(waitUntil([&] { return observer->count(NetworkDisconnectedNotification) == 1; }));
+  auto cut = observer->lastDisconnect();
+  ASSERT_TRUE(cut->error);
+  EXPECT_EQ(cut->error->code, NetworkClientErrorReceiveTimedOut);
+  EXPECT_EQ(cut->error->description, "Timed out: nothing received from the recorder for 97 s");
   ASSERT_TRUE(recorder->waitForClosed(0));
 }
 

@@ -137,18 +137,20 @@ TEST_F(EventLogLoopback, TheRecordersCloseIsLoggedWithItsReason) {
   EXPECT_EQ(log_.logItemArray().front().image().size(), QSize(24, 24));
 }
 
-// A recorder that hangs after one keep-alive: the row says the client timed out and
+// A recorder that hangs after two keep-alives: the row says the client timed out and
 // after how long. The client's silence clock is the test's.
 TEST_F(EventLogLoopback, AHungRecordersTimeOutIsLoggedWithItsWords) {
   std::atomic<int64_t> clockMs{0};
   live_->setSilenceClock([&] { return SilenceWatch::TimePoint(std::chrono::milliseconds(clockMs.load())); });
   live_->setSilenceCheckInterval(std::chrono::milliseconds(5));
   connectLive({site("Shop")});
-  clockMs = 3'000;
-  send(MessageTypeAlive, {});
-  ASSERT_TRUE(emulator_.waitForPacket(MessageTypeAlive));
+  for (int64_t at : {3'000, 6'000}) {
+    clockMs = at;
+    send(MessageTypeAlive, {});
+    ASSERT_TRUE(emulator_.waitForPacket(MessageTypeAlive));
+  }
   emulator_.lastSession()->hang();
-  clockMs = 19'500;
+  clockMs = 22'500;
   ASSERT_TRUE(liveLog_.waitForCount(NetworkDisconnectedNotification, 1));
   EXPECT_EQ(titles(), (std::vector<QString>{QStringLiteral(
                           "Network Disconnected : Timed out: nothing received from the recorder for 16 s (Shop)")}));

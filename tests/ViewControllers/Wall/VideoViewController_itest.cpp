@@ -502,7 +502,7 @@ class ClientsOnATestClock : public LiveClientFactory {
   std::shared_ptr<std::atomic<int64_t>> clock_ = std::make_shared<std::atomic<int64_t>>(0);
 };
 
-// A recorder that hangs after its first keep-alive is cut; the wall keeps the
+// A recorder that hangs after two keep-alives is cut; the wall keeps the
 // time-out's words for the strip, retries it, and lets the words go once the
 // retry begins.
 TEST_F(WallLoopback, AHungRecorderIsCutAndItsTimeOutKeptForTheStripUntilTheRetry) {
@@ -511,14 +511,16 @@ TEST_F(WallLoopback, AHungRecorderIsCutAndItsTimeOutKeptForTheStripUntilTheRetry
   Recorder recorder(4);
   streamWithReconnection(recorder, 5);
   // Its pictures stop first: one still on its way when the clock moves on would be
-  // handled as news from the recorder. The keep-alive comes after the last of them.
+  // handled as news from the recorder. The keep-alives come after the last of them.
   recorder.live.stopStreams();
-  clients.set(3'000);
-  ASSERT_TRUE(recorder.emulator.send(MessageTypeAlive, {}));
-  ASSERT_TRUE(recorder.emulator.waitForPacket(MessageTypeAlive));
+  for (int64_t at : {3'000, 6'000}) {
+    clients.set(at);
+    ASSERT_TRUE(recorder.emulator.send(MessageTypeAlive, {}));
+    ASSERT_TRUE(recorder.emulator.waitForPacket(MessageTypeAlive));
+  }
   recorder.emulator.lastSession()->hang();
   EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
-  clients.set(19'500);
+  clients.set(22'500);
   ASSERT_TRUE(test::waitUntil([&] { return states.back() == 4; }));
   EXPECT_EQ(controller->timeOutForSelectedPlane(),
             std::optional<std::string>("Timed out: nothing received from the recorder for 16 s"));
