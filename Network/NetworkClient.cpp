@@ -1,5 +1,6 @@
 #include "Network/NetworkClient.h"
 
+#include <QAbstractSocket>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -41,6 +42,39 @@ std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, co
   if (error->code != NetworkClientErrorReceiveTimedOut && error->code != NetworkClientErrorHandshakeTimedOut)
     return std::nullopt;
   return error->description;
+}
+
+std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, const StreamError* error) {
+  if (std::optional<std::string> timeOut = NetworkDisconnectionTimeOutDescription(reason, error)) return timeOut;
+  if (reason != NetworkDisconnectionReasonStreamError || !error) return std::nullopt;
+  const char* how = nullptr;
+  switch (error->code) {
+    case QAbstractSocket::ConnectionRefusedError:
+      how = "connection refused";
+      break;
+    // A close is reason 7; with reason 8 this code is the stream's word for a reset.
+    case QAbstractSocket::RemoteHostClosedError:
+      how = "connection reset by the recorder";
+      break;
+    // Qt's word for a host or network that cannot be reached, and for the keep-alive
+    // probes of a recorder gone without a word.
+    case QAbstractSocket::NetworkError:
+      how = "no route to the recorder";
+      break;
+    case QAbstractSocket::HostNotFoundError:
+      how = "the recorder's address was not found";
+      break;
+    case QAbstractSocket::SocketTimeoutError:
+      how = "the recorder did not answer";
+      break;
+    // Only a peer that does not speak the protocol announces a payload that large.
+    case NetworkClientErrorPacketTooLarge:
+      how = "the recorder sent data that is not its protocol";
+      break;
+    default:
+      return std::nullopt;
+  }
+  return NetworkDisconnectionReasonDescription(reason) + ": " + how;
 }
 
 int LoginResponseCodeToDisconnectionReason(int code) {

@@ -79,6 +79,13 @@ enum NetworkClientErrorCode : int {
 // none for any other end. A plain "Disconnected" would not tell a hung recorder from
 // a lost network.
 std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, const StreamError* error);
+// For a connection that failed or broke in a way the client can name, the words
+// that say how, after the reason's own: "Disconnected: connection refused",
+// "Disconnected: connection reset by the recorder", "Disconnected: no route to the
+// recorder", "Disconnected: the recorder sent data that is not its protocol"; for
+// a time-out, its words as above. None for any other end, which the reason's text
+// says as well as anything.
+std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, const StreamError* error);
 
 // Notification names, each posted with the client as the object.
 inline const std::string NetworkWillConnectNotification = "NetworkWillConnectNotification";

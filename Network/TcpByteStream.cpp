@@ -1,8 +1,10 @@
 #include "Network/TcpByteStream.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTcpSocket>
 
@@ -21,7 +23,7 @@ void TcpByteStream::open() {
   QObject::connect(socket_, &QTcpSocket::connected, socket_, [this] { connected(); });
   QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { drain(); });
   QObject::connect(socket_, &QTcpSocket::disconnected, socket_, [this] {
-    peerClosed_ = true;
+    peerEnded();
     drain();
   });
   QObject::connect(socket_, &QTcpSocket::errorOccurred, socket_,
@@ -37,6 +39,9 @@ void TcpByteStream::connected() {
       setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
       setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0)
     zelvoLog("Cannot set TCP keep-alive timing on the connection to %s:%u", host_.toUtf8().constData(), port_);
+  // Qt closes its descriptor as soon as it meets the end or a reset; this one keeps
+  // the socket's state readable until the stream is closed.
+  if (watchDescriptor_ < 0) watchDescriptor_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   emitEvent(OpenCompleted);
 }
 
@@ -48,15 +53,29 @@ void TcpByteStream::drain() {
   while (!closed_ && socket_ && socket_->bytesAvailable() > 0) emitEvent(BytesAvailable);
   if (!closed_ && peerClosed_ && !endReported_) {
     endReported_ = true;
-    emitEvent(BytesAvailable);  // its read returns 0: the end of the stream
+    if (peerReset_) {
+      error_ = {QAbstractSocket::RemoteHostClosedError, "Connection reset by peer"};
+      emitEvent(ErrorOccurred);
+    } else {
+      emitEvent(BytesAvailable);  // its read returns 0: the end of the stream
+    }
   }
   draining_ = false;
+}
+
+void TcpByteStream::peerEnded() {
+  if (peerClosed_) return;
+  peerClosed_ = true;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  peerReset_ = watchDescriptor_ >= 0 && ::getsockopt(watchDescriptor_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+               info.tcpi_state == TCP_CLOSE;
 }
 
 void TcpByteStream::errorOccurred(int socketError) {
   if (closed_) return;
   if (socketError == QAbstractSocket::RemoteHostClosedError) {
-    peerClosed_ = true;
+    peerEnded();
     drain();
     return;
   }
@@ -85,6 +104,10 @@ int64_t TcpByteStream::write(const uint8_t* bytes, int64_t length) {
 
 void TcpByteStream::close() {
   closed_ = true;
+  if (watchDescriptor_ >= 0) {
+    ::close(watchDescriptor_);
+    watchDescriptor_ = -1;
+  }
   if (!socket_) return;
   // abort() emits disconnected() synchronously: nothing of this socket may reach
   // the client once it has let go of it.

@@ -4,8 +4,11 @@
 //
 // Qt does not signal bytes left unread again, so every readyRead is drained here,
 // one BytesAvailable event per read, until nothing is buffered. A peer close
-// (Qt's RemoteHostClosedError, which Qt also reports for a reset seen on read)
-// becomes a read of 0 bytes after the buffered bytes, not an error. Every socket
+// (Qt's RemoteHostClosedError) becomes a read of 0 bytes after the buffered bytes,
+// not an error. Qt reports a reset met on read the same way; a second descriptor of
+// the socket, kept beside Qt's, tells them apart (a reset leaves the connection
+// closed, a close leaves it waiting for our own), and a reset becomes an error
+// with RemoteHostClosedError as its code. Every socket
 // gets TCP keep-alive (idle 30 s, interval 10 s, 3 probes), so a recorder that
 // vanished without a word is found within about a minute.
 //
@@ -51,6 +54,9 @@ class TcpByteStream : public ByteStream {
   void connected();
   void drain();
   void errorOccurred(int socketError);
+  // The peer closed or reset the connection: noted once, while the socket can still
+  // tell which.
+  void peerEnded();
   void emitEvent(Event event);
 
   QString host_;
@@ -60,6 +66,8 @@ class TcpByteStream : public ByteStream {
   StreamError error_;
   bool closed_ = false;
   bool peerClosed_ = false;
+  bool peerReset_ = false;
+  int watchDescriptor_ = -1;  // the socket's, duplicated once connected
   bool endReported_ = false;
   bool draining_ = false;
 };

@@ -48,7 +48,7 @@ std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QSt
                                        const StreamError* error) {
   if (isSetupClient || reason == NetworkDisconnectionReasonLocal) return std::nullopt;
   const QString text = QString::fromStdString(
-      NetworkDisconnectionTimeOutDescription(reason, error).value_or(NetworkDisconnectionReasonDescription(reason)));
+      NetworkDisconnectionErrorDescription(reason, error).value_or(NetworkDisconnectionReasonDescription(reason)));
   return LogRow{QStringLiteral("Network Disconnected : %1 (%2)").arg(text, siteName),
                 QString::fromLatin1(DisconnectedImage)};
 }

@@ -44,7 +44,9 @@ std::vector<LogRow> eventRows(int type, int64_t cameraCount, uint32_t mask, cons
 std::vector<LogRow> systemRows(const SystemEventInfo& info, const QString& siteName);
 // A row only for a live connection lost for a reason other than the user's own
 // disconnect (0); remote-setup connections are never logged. A recorder cut for
-// saying nothing is told by the time-out's words, with how long it was silent.
+// saying nothing is told by the time-out's words, with how long it was silent; a
+// connection that failed or broke in a way the client can name says how
+// ("Disconnected: connection refused").
 std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QString& siteName,
                                        const StreamError* error = nullptr);
 

@@ -2,7 +2,11 @@
 // disconnects and what may be sent when.
 #include <gtest/gtest.h>
 
+#include <QAbstractSocket>
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 #include <functional>
 #include <thread>
 
@@ -35,6 +39,41 @@ TEST(DisconnectionReason, Descriptions) {
       {-1, "Disconnected"},
   };
   for (const auto& [reason, text] : rows) EXPECT_EQ(NetworkDisconnectionReasonDescription(reason), text) << reason;
+}
+
+// A stream error the client can name says how after "Disconnected"; a time-out keeps
+// its own words; anything else has none, and the reason's text stands alone.
+TEST(DisconnectionReason, ErrorDescriptions) {
+  struct Row {
+    int reason;
+    std::optional<StreamError> error;
+    std::optional<std::string> text;
+  };
+  const std::vector<Row> rows = {
+      {8, StreamError{QAbstractSocket::ConnectionRefusedError, "Connection refused"},
+       "Disconnected: connection refused"},
+      {8, StreamError{QAbstractSocket::RemoteHostClosedError, "Connection reset by peer"},
+       "Disconnected: connection reset by the recorder"},
+      {8, StreamError{QAbstractSocket::NetworkError, "Network unreachable"}, "Disconnected: no route to the recorder"},
+      {8, StreamError{QAbstractSocket::HostNotFoundError, "Host not found"},
+       "Disconnected: the recorder's address was not found"},
+      {8, StreamError{QAbstractSocket::SocketTimeoutError, "Socket operation timed out"},
+       "Disconnected: the recorder did not answer"},
+      {8, StreamError{NetworkClientErrorPacketTooLarge, "Packet too large"},
+       "Disconnected: the recorder sent data that is not its protocol"},
+      {8, StreamError{NetworkClientErrorReceiveTimedOut, "Timed out: nothing received from the recorder for 16 s"},
+       "Timed out: nothing received from the recorder for 16 s"},
+      {8, StreamError{NetworkClientErrorOutOfMemory, "Out of memory"}, std::nullopt},
+      {8, StreamError{QAbstractSocket::UnknownSocketError, "Unknown error"}, std::nullopt},
+      {8, std::nullopt, std::nullopt},
+      // Only a stream error carries one.
+      {7, StreamError{QAbstractSocket::ConnectionRefusedError, "Connection refused"}, std::nullopt},
+      {2, std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(NetworkDisconnectionErrorDescription(row.reason, row.error ? &*row.error : nullptr), row.text)
+        << row.reason << " " << (row.error ? row.error->description : "no error");
+  }
 }
 
 TEST(DisconnectionReason, FromLoginResponseCode) {

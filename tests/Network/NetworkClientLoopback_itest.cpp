@@ -6,8 +6,13 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <thread>
 #include <vector>
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "Foundation/MainThread.h"
 #include "Foundation/Semaphore.h"
@@ -211,13 +216,13 @@ const ReasonRow reasonRows[] = {
        c.faultOffset = 20;
      },
      "admin", "admin", 7, "Disconnected by remote site."},
-    // Qt reports a reset met on read as the peer's close.
+    // A reset is no orderly close: a stream error, which says how (below).
     {"PeerResetsDuringSync",
      [](RecorderConfig& c) {
        c.fault = Fault::ResetAtOffset;
        c.faultOffset = 20;
      },
-     "admin", "admin", 7, "Disconnected by remote site."},
+     "admin", "admin", 8, "Disconnected"},
     {"HostilePayloadLength", [](RecorderConfig& c) { c.fault = Fault::HostileLength; }, "admin", "admin", 8,
      "Disconnected"},
 };
@@ -254,8 +259,9 @@ TEST_F(Loopback, EveryAnnouncedOptionReachesPeerInfo) {
 
 class LoopbackCut : public Loopback, public ::testing::WithParamInterface<Fault> {};
 
-// A reset met on read is reported by Qt as the peer's close: reason 7 as well.
-TEST_P(LoopbackCut, CutAtEveryByteOfTheHandshakeRepliesIsReason7) {
+// A close is reason 7; a reset, which Qt reports on read as a close, is told apart
+// and is a stream error that says so.
+TEST_P(LoopbackCut, CutAtEveryByteOfTheHandshakeRepliesSaysCloseOrReset) {
   RecorderConfig config;
   const size_t total = emulator::framePacket(MessageTypeSync, emulator::syncReplyPayload(config)).size() + 13;
   makeClient();
@@ -267,7 +273,14 @@ TEST_P(LoopbackCut, CutAtEveryByteOfTheHandshakeRepliesIsReason7) {
     startRecorder(config);
     connect();
     ASSERT_TRUE(waitForDisconnects(offset + 1));
-    EXPECT_EQ(observer->lastDisconnect()->reason, NetworkDisconnectionReasonRemoteClosed);
+    auto last = observer->lastDisconnect();
+    if (GetParam() == Fault::CloseAtOffset) {
+      EXPECT_EQ(last->reason, NetworkDisconnectionReasonRemoteClosed);
+    } else {
+      EXPECT_EQ(last->reason, NetworkDisconnectionReasonStreamError);
+      EXPECT_EQ(NetworkDisconnectionErrorDescription(last->reason, last->error ? &*last->error : nullptr),
+                "Disconnected: connection reset by the recorder");
+    }
   }
   EXPECT_EQ(observer->count(NetworkLoginSucceedNotification), 0u);
 }
@@ -297,6 +310,58 @@ TEST_F(Loopback, ConnectionRefusedIsReason8WithTheError) {
   ASSERT_TRUE(last->error);
   EXPECT_FALSE(last->error->description.empty());
   EXPECT_EQ(NetworkDisconnectionReasonDescription(last->reason), "Disconnected");
+  EXPECT_EQ(NetworkDisconnectionErrorDescription(last->reason, &*last->error), "Disconnected: connection refused");
+}
+
+// A recorder that resets a connection it logged in: a stream error that says so, and
+// a close stays the recorder's close.
+TEST_F(Loopback, AResetAfterLoginIsReason8AndSaysSo) {
+  startRecorder();
+  connect();
+  ASSERT_TRUE(waitForLogin());
+  recorder->lastSession()->reset();
+  ASSERT_TRUE(waitForDisconnects(1));
+  auto last = observer->lastDisconnect();
+  EXPECT_EQ(last->reason, NetworkDisconnectionReasonStreamError);
+  ASSERT_TRUE(last->error);
+  EXPECT_EQ(NetworkDisconnectionReasonDescription(last->reason), "Disconnected");
+  EXPECT_EQ(NetworkDisconnectionErrorDescription(last->reason, &*last->error),
+            "Disconnected: connection reset by the recorder");
+
+  connect();
+  ASSERT_TRUE(waitForLogin(2));
+  recorder->lastSession()->close();
+  ASSERT_TRUE(waitForDisconnects(2));
+  EXPECT_EQ(observer->lastDisconnect()->reason, NetworkDisconnectionReasonRemoteClosed);
+}
+
+// A peer that is no recorder at all and answers with bytes of its own: they announce
+// a payload no recorder sends, and the client says the peer does not speak its
+// protocol.
+TEST_F(Loopback, APeerSendingRandomBytesIsNotTheProtocol) {
+  std::mt19937 random(36);
+  emulator::Bytes noise(4096);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  // What the client reads as a payload length: more than any packet may hold.
+  const uint32_t announced = uint32_t{noise[4]} << 24 | uint32_t{noise[5]} << 16 | uint32_t{noise[6]} << 8 | noise[7];
+  ASSERT_GT(int64_t{announced}, Packet::MaxPayloadSize);
+  QTcpServer peer;
+  ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+  std::vector<QTcpSocket*> accepted;
+  QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = peer.nextPendingConnection()) {
+      accepted.push_back(socket);
+      socket->write(reinterpret_cast<const char*>(noise.data()), static_cast<qint64>(noise.size()));
+    }
+  });
+  makeClient();
+  client->connectToHost("127.0.0.1", peer.serverPort(), "admin", "admin");
+  ASSERT_TRUE(waitForDisconnects(1));
+  auto last = observer->lastDisconnect();
+  EXPECT_EQ(last->reason, NetworkDisconnectionReasonStreamError);
+  ASSERT_TRUE(last->error);
+  EXPECT_EQ(NetworkDisconnectionErrorDescription(last->reason, &*last->error),
+            "Disconnected: the recorder sent data that is not its protocol");
 }
 
 TEST_F(Loopback, LocalDisconnectIsReason0AndTheRecorderSeesTheClose) {

@@ -156,6 +156,26 @@ TEST_F(EventLogLoopback, AHungRecordersTimeOutIsLoggedWithItsWords) {
                           "Network Disconnected : Timed out: nothing received from the recorder for 16 s (Shop)")}));
 }
 
+// A connection that breaks or fails says how in its row: a reset by the recorder,
+// then a recorder no longer listening.
+TEST_F(EventLogLoopback, AConnectionThatBreaksOrFailsSaysHowInItsRow) {
+  connectLive({site("Shop")});
+  emulator_.lastSession()->reset();
+  ASSERT_TRUE(liveLog_.waitForCount(NetworkDisconnectedNotification, 1));
+  uint16_t closedPort = 0;
+  {
+    emulator::RecorderEmulator gone;
+    ASSERT_TRUE(gone.start());
+    closedPort = gone.port();
+  }
+  live_->connectToHost("127.0.0.1", closedPort, "admin", "admin");
+  ASSERT_TRUE(liveLog_.waitForCount(NetworkDisconnectedNotification, 2));
+  EXPECT_EQ(titles(), (std::vector<QString>{
+                          QStringLiteral("Network Disconnected : Disconnected: connection refused (Shop)"),
+                          QStringLiteral("Network Disconnected : Disconnected: connection reset by the recorder (Shop)"),
+                      }));
+}
+
 TEST_F(EventLogLoopback, ARefusedLiveLoginIsLoggedWithItsReason) {
   emulator::RecorderConfig config;
   config.loginCode = 3;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAbstractSocket>
 
 #include "Network/ByteBuffer.h"
 #include "Network/Live/SystemEventInfo.h"
@@ -96,8 +97,20 @@ TEST(LogRows, DisconnectionsOfLiveClientsWithAReason) {
       {"closed by the recorder", 7, false, QStringLiteral("Network Disconnected : Disconnected by remote site. (Shop)")},
       {"unknown user", 3, false, QStringLiteral("Network Disconnected : Unknown user. (Shop)")},
       {"stream error", 8, false, QStringLiteral("Network Disconnected : Disconnected (Shop)")},
-      {"a socket error", 8, false, QStringLiteral("Network Disconnected : Disconnected (Shop)"),
-       StreamError{1, "Connection reset by peer"}},
+      // A connection that fails or breaks says how.
+      {"refused", 8, false, QStringLiteral("Network Disconnected : Disconnected: connection refused (Shop)"),
+       StreamError{QAbstractSocket::ConnectionRefusedError, "Connection refused"}},
+      {"reset", 8, false,
+       QStringLiteral("Network Disconnected : Disconnected: connection reset by the recorder (Shop)"),
+       StreamError{QAbstractSocket::RemoteHostClosedError, "Connection reset by peer"}},
+      {"unreachable", 8, false, QStringLiteral("Network Disconnected : Disconnected: no route to the recorder (Shop)"),
+       StreamError{QAbstractSocket::NetworkError, "Host unreachable"}},
+      {"not the protocol", 8, false,
+       QStringLiteral("Network Disconnected : Disconnected: the recorder sent data that is not its protocol (Shop)"),
+       StreamError{NetworkClientErrorPacketTooLarge, "Packet too large"}},
+      // One the client cannot name says only that it ended.
+      {"another socket error", 8, false, QStringLiteral("Network Disconnected : Disconnected (Shop)"),
+       StreamError{QAbstractSocket::UnknownSocketError, "Unknown error"}},
       // A recorder cut for saying nothing: what happened, and for how long.
       {"a silent recorder cut", 8, false,
        QStringLiteral("Network Disconnected : Timed out: nothing received from the recorder for 16 s (Shop)"),
