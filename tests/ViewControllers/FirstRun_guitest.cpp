@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "tests/support/Wait.h"
+#include "tests/support/XPointer.h"
 
 namespace zelvo::test {
 namespace {
@@ -33,8 +34,6 @@ QString run(const QString& program, const QStringList& arguments) {
   return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
-QString xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments); }
-
 class FirstRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,6 +42,7 @@ class FirstRun : public ::testing::Test {
       if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
     if (!QFileInfo::exists(kProgram)) GTEST_SKIP() << "the zelvo program is not built: " << kProgram.toStdString();
     ASSERT_TRUE(home_.isValid());
+    pointer_.emplace();
   }
 
   void TearDown() override {
@@ -87,10 +87,10 @@ class FirstRun : public ::testing::Test {
     // Viewable, not only made: the clicks and keys below go to the window under the pointer,
     // and a window found before it is mapped lets them fall through to the root.
     ASSERT_TRUE(waitUntil([&] {
-      window_ = xdotool({"search", "--onlyvisible", "--name", "^Zelvo$"}).section('\n', 0, 0);
+      window_ = pointer_->query({"search", "--onlyvisible", "--name", "^Zelvo$"}).section('\n', 0, 0);
       return !window_.isEmpty();
     })) << "no main window";
-    const QString geometry = xdotool({"getwindowgeometry", "--shell", window_});
+    const QString geometry = pointer_->query({"getwindowgeometry", "--shell", window_});
     origin_ = QPoint(QRegularExpression("X=(\\d+)").match(geometry).captured(1).toInt(),
                      QRegularExpression("Y=(\\d+)").match(geometry).captured(1).toInt());
   }
@@ -112,11 +112,12 @@ class FirstRun : public ::testing::Test {
 
   void click(QPoint windowPoint) {
     const QPoint at = origin_ + windowPoint;
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    pointer_->run({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   }
 
   bool exitsWithin(int milliseconds, int* code) {
-    if (!zelvo_.waitForFinished(milliseconds)) return false;
+    // The program may have ended already, seen while the event loop ran for the pointer.
+    if (zelvo_.state() != QProcess::NotRunning && !zelvo_.waitForFinished(milliseconds)) return false;
     *code = zelvo_.exitStatus() == QProcess::NormalExit ? zelvo_.exitCode() : -1;
     return true;
   }
@@ -127,6 +128,7 @@ class FirstRun : public ::testing::Test {
   QString emulatorOutput_;
   QString window_;
   QPoint origin_;
+  std::optional<XPointer> pointer_;  // the input is this test's from its start to its end
 };
 
 // Where the form puts things, in the window (1280 x 720 at the form's size).
@@ -142,7 +144,7 @@ TEST_F(FirstRun, AnEmptyHomeShowsTheWindowAndCtrlQEndsIt) {
   startZelvo();
   EXPECT_TRUE(QFileInfo(home_.filePath(".local/share/Zelvo/Zelvo.storedata")).isFile());
   click(kTreeArea);
-  xdotool({"key", "ctrl+q"});
+  pointer_->run({"key", "ctrl+q"});
   int code = -2;
   ASSERT_TRUE(exitsWithin(20000, &code)) << "still running";
   EXPECT_EQ(code, 0) << zelvo_.readAll().toStdString();
@@ -176,15 +178,15 @@ TEST_F(FirstRun, TheEmulatorFoundOnTheNetworkPlaysOnTheWall) {
   };
   bool asked = false;
   for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-    xdotool(drag);
+    pointer_->run(drag);
     asked = waitUntil(loginShown, std::chrono::seconds(5));
   }
   if (!asked) screen().save(QDir::temp().filePath(QStringLiteral("zelvo-first-run-failure.png")));
   ASSERT_TRUE(asked) << "no login sheet";
-  xdotool({"type", "--delay", "30", "admin"});
-  xdotool({"key", "Tab"});
-  xdotool({"type", "--delay", "30", "admin"});
-  xdotool({"key", "Return"});
+  pointer_->run({"type", "--delay", "30", "admin"});
+  pointer_->run({"key", "Tab"});
+  pointer_->run({"type", "--delay", "30", "admin"});
+  pointer_->run({"key", "Return"});
   // The first camera's picture: the emulator's first camera is red.
   ASSERT_TRUE(waitUntil([&] {
     const QColor c = pixel(kPlaneZero + QPoint(-60, 20));
@@ -194,15 +196,15 @@ TEST_F(FirstRun, TheEmulatorFoundOnTheNetworkPlaysOnTheWall) {
   // goes to whatever is under the pointer (a tree row's tool tip, once it shows), and the
   // menu's Quit is the same action as Ctrl+Q, which the test above presses.
   click(kFileMenu);
-  auto shownWindows = [] {
-    return xdotool({"search", "--onlyvisible", "--classname", "zelvo"}).split('\n', Qt::SkipEmptyParts).size();
+  auto shownWindows = [&] {
+    return pointer_->query({"search", "--onlyvisible", "--classname", "zelvo"}).split('\n', Qt::SkipEmptyParts).size();
   };
   ASSERT_TRUE(waitUntil([&] { return shownWindows() > 1; })) << "the File menu did not open";
   click(kQuitItem);
   int code = -2;
   const bool exited = exitsWithin(10000, &code);
   // What tells a stuck teardown from a quit that never came: whether the window went.
-  const bool windowGone = xdotool({"search", "--onlyvisible", "--name", "^Zelvo$"}).isEmpty();
+  const bool windowGone = pointer_->query({"search", "--onlyvisible", "--name", "^Zelvo$"}).isEmpty();
   ASSERT_TRUE(exited) << (windowGone ? "the window went but the program did not end"
                                      : "the window is still there: the quit was not taken")
                       << "\n" << zelvo_.readAll().toStdString();

@@ -5,12 +5,12 @@
 #include <QAction>
 #include <QMenu>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
 #include "support/SharedDeviceLock.h"
+#include "support/XPointer.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/support/Wait.h"
 
@@ -20,26 +20,23 @@ namespace {
 class MainWindowContextMenuTest : public MainWindowFixture {
  protected:
   // Moves the pointer with the X server's test extension and clicks, as a hand would.
-  static void pointer(const QPoint& at, int button) {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click",
-                              QString::number(button)});
-    ASSERT_TRUE(xdotool.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+  static void click(XPointer& pointer, const QPoint& at, int button) {
+    ASSERT_TRUE(pointer.run({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click",
+                             QString::number(button)}));
   }
 
   // Right-clicks the row and picks the entry of the menu that opens.
-  void pick(const std::shared_ptr<ChildNode>& row, QAction* entry) {
+  void pick(XPointer& pointer, const std::shared_ptr<ChildNode>& row, QAction* entry) {
     ASSERT_NE(row, nullptr);
     SiteOutlineView* outline = window_->siteTreeViewController()->outlineView();
     const QModelIndex index = tree().model().indexForNode(row.get());
     ASSERT_TRUE(index.isValid());
     outline->scrollTo(index);
-    pointer(outline->viewport()->mapToGlobal(outline->visualRect(index).center()), 3);
+    click(pointer, outline->viewport()->mapToGlobal(outline->visualRect(index).center()), 3);
     QMenu* menu = window_->siteTreeViewController()->editMenu();
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     ASSERT_TRUE(entry->isEnabled()) << entry->text().toStdString();
-    pointer(menu->mapToGlobal(menu->actionGeometry(entry).center()), 1);
+    click(pointer, menu->mapToGlobal(menu->actionGeometry(entry).center()), 1);
     ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
   }
 };
@@ -48,7 +45,7 @@ TEST_F(MainWindowContextMenuTest, EditRemoveAndRemoteSetupActOnTheClickedRow) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
   storeSite("Lobby", 2);
   storeSite("Gate", 2);
-  SharedDeviceLock input("input");
+  XPointer pointer;
   open();
   window_->move(PointerArea);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -66,16 +63,16 @@ TEST_F(MainWindowContextMenuTest, EditRemoveAndRemoteSetupActOnTheClickedRow) {
     dialog->reject();
   });
   answer.start(20);
-  pick(siteNode("Lobby"), siteTree->editAction());
+  pick(pointer, siteNode("Lobby"), siteTree->editAction());
   ASSERT_TRUE(waitUntil([&] { return !edited.isEmpty(); }));
   answer.stop();
   EXPECT_EQ(edited, "Lobby");
 
-  pick(siteNode("Lobby"), siteTree->remoteSetupAction());
+  pick(pointer, siteNode("Lobby"), siteTree->remoteSetupAction());
   ASSERT_TRUE(waitUntil([&] { return !remoteSetups_.empty(); }));
   EXPECT_EQ(remoteSetups_.back()->name(), std::optional<QString>("Lobby"));
 
-  pick(siteNode("Lobby"), siteTree->removeAction());
+  pick(pointer, siteNode("Lobby"), siteTree->removeAction());
   ASSERT_TRUE(waitUntil([&] { return siteNode("Lobby") == nullptr; }));
   EXPECT_EQ(removeQuestions_, 1);
   EXPECT_NE(siteNode("Gate"), nullptr);

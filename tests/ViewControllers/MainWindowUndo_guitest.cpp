@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QProcess>
 #include <QTest>
 
 #include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "support/SharedDeviceLock.h"
+#include "support/XPointer.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/support/Wait.h"
 #include "ui_MainWindowController.h"
@@ -18,11 +18,8 @@ namespace {
 class MainWindowUndoTest : public MainWindowFixture {
  protected:
   // A key press through the X server's test extension, to the focused window.
-  static void key(const char* keys) {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"key", "--clearmodifiers", QString::fromLatin1(keys)});
-    ASSERT_TRUE(xdotool.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+  static void key(XPointer& keyboard, const char* keys) {
+    ASSERT_TRUE(keyboard.run({"key", "--clearmodifiers", QString::fromLatin1(keys)}));
   }
   bool savedAsDeleted(const QString& name) {
     for (const auto& site : all<Site>())
@@ -33,7 +30,7 @@ class MainWindowUndoTest : public MainWindowFixture {
 
 TEST_F(MainWindowUndoTest, CtrlZBringsARemovedSiteBackAndCtrlShiftZRemovesItAgain) {
   storeSite("Lobby", 2);
-  SharedDeviceLock input("input");
+  XPointer keyboard;
   open();
   window_->move(PointerArea);
   window_->activateWindow();
@@ -49,17 +46,17 @@ TEST_F(MainWindowUndoTest, CtrlZBringsARemovedSiteBackAndCtrlShiftZRemovesItAgai
   EXPECT_EQ(undo->text(), "Undo Remove Site");
 
   window_->siteTreeViewController()->outlineView()->setFocus();
-  key("ctrl+z");
+  key(keyboard, "ctrl+z");
   ASSERT_TRUE(waitUntil([&] { return siteNode("Lobby") != nullptr; }));
   EXPECT_FALSE(context_->hasChanges());
   EXPECT_FALSE(savedAsDeleted("Lobby"));
   EXPECT_EQ(redo->text(), "Redo Remove Site");
   EXPECT_EQ(undo->text(), "Undo");
 
-  key("ctrl+shift+z");
+  key(keyboard, "ctrl+shift+z");
   ASSERT_TRUE(waitUntil([&] { return siteNode("Lobby") == nullptr; }));
   EXPECT_TRUE(savedAsDeleted("Lobby"));
-  key("ctrl+z");
+  key(keyboard, "ctrl+z");
   ASSERT_TRUE(waitUntil([&] { return siteNode("Lobby") != nullptr; }));
   reopen();
   EXPECT_NE(siteNode("Lobby"), nullptr) << "the saved store holds what was shown";

@@ -1,8 +1,10 @@
 #pragma once
-// The X server's own pointer, driven by xdotool (XTest) as an operator's hand would move
-// it: the events reach the windows through the X server, grabs and drags included, in
+// The X server's own pointer and keyboard, driven by xdotool (XTest) as an operator's hand
+// would: the events reach the windows through the X server, grabs and drags included, in
 // this process or another one. Holds the shared input lock for as long as it lives, and
 // a step still running when it goes is waited for (or ended) before the lock is let go.
+// The lock is the input's one holder in the process: a test that has an XPointer takes no
+// SharedDeviceLock("input") of its own, which would wait for this one for ever.
 //
 //   test::XPointer pointer;
 //   if (!pointer.available()) GTEST_SKIP() << "xdotool not installed";
@@ -16,8 +18,10 @@
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QString>
 #include <QStringList>
 
+#include <string>
 #include <utility>
 
 #include "support/SharedDeviceLock.h"
@@ -41,6 +45,16 @@ class XPointer {
     if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; })) return false;
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
   }
+
+  // Runs an xdotool command that answers (search, getwindowgeometry) to its end, and
+  // returns what it printed, trimmed: empty when it found nothing or failed.
+  QString query(const QStringList& arguments) {
+    if (!run(arguments)) return {};
+    return QString::fromLocal8Bit(process_.readAllStandardOutput()).trimmed();
+  }
+
+  // What the last command said on its error output, for a failure's message.
+  std::string errors() { return process_.readAllStandardError().toStdString(); }
 
   // Starts it and returns at once (for a drag whose loop blocks the caller).
   bool start(const QStringList& arguments) {

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 #include <QWindow>
@@ -33,6 +32,7 @@
 #include "FramedWindow.h"
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
+#include "support/XPointer.h"
 
 namespace zelvo {
 namespace {
@@ -332,21 +332,16 @@ TEST_F(RemoteSetupWindow, KeysAsInputMessages) {
 TEST_F(RemoteSetupWindow, CapsLockBlocksNeitherReturnNorBackspaceFromTheKeyboard) {
   // Real key events through the X server, Caps Lock on: as an operator types them.
   // The X server's keyboard focus and Caps Lock are shared by every test on the display.
-  test::SharedDeviceLock input("input");
+  test::XPointer keyboard;
   window_.move(test::PointerArea);
   open();
   window_.activateWindow();
   ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window_; }));
   const QString id = QString::number(window_.winId());
-  QProcess xdotool;
-  xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id,
-                                            QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                            QStringLiteral("Caps_Lock"), QStringLiteral("Return"),
-                                            QStringLiteral("BackSpace"), QStringLiteral("a"),
-                                            QStringLiteral("Caps_Lock")});
-  ASSERT_TRUE(xdotool.waitForStarted());
-  ASSERT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
-  ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+  ASSERT_TRUE(keyboard.run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id, QStringLiteral("key"),
+                            QStringLiteral("--clearmodifiers"), QStringLiteral("Caps_Lock"), QStringLiteral("Return"),
+                            QStringLiteral("BackSpace"), QStringLiteral("a"), QStringLiteral("Caps_Lock")}))
+      << keyboard.errors();
   EXPECT_EQ(nextInput(), "01 00 00 00 00 09 00 00");
   EXPECT_EQ(nextInput(), "01 01 00 00 00 09 00 00");
   EXPECT_EQ(nextInput(), "01 00 00 00 00 02 00 00");

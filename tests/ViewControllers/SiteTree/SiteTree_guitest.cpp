@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QTest>
 #include <QVBoxLayout>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
+#include "support/XPointer.h"
 
 namespace zelvo {
 namespace {
@@ -245,7 +245,7 @@ TEST_F(SiteTreeWidgetTest, ARealDragDropsTheTargetOnAnotherWidget) {
   core().addSite(*makeSite("Shop", 4, "1"));
   tree->expandNodeParents();
   outline()->expand(indexOf(site(0)));
-  test::SharedDeviceLock input("input");
+  test::XPointer pointer;
   DropTarget wall;
   wall.setWindowTitle("wall");
   wall.resize(200, 200);
@@ -264,11 +264,9 @@ TEST_F(SiteTreeWidgetTest, ARealDragDropsTheTargetOnAnotherWidget) {
     steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.15";
   }
   steps << "mouseup" << "1";
-  QProcess pointer;
-  pointer.start("xdotool", steps);
-  ASSERT_TRUE(pointer.waitForStarted());
+  ASSERT_TRUE(pointer.start(steps));
   ASSERT_TRUE(waitUntil([&] { return !wall.dropped.isEmpty(); }));
-  pointer.waitForFinished(10000);
+  waitUntil([&] { return !pointer.running(); }, std::chrono::seconds(10));
   EXPECT_EQ(wall.action, Qt::CopyAction);
   auto dropped = unarchiveSiteInfo(wall.dropped);
   ASSERT_TRUE(dropped);
@@ -335,22 +333,18 @@ TEST_F(SiteTreeWidgetTest, TheSpinnerIsGoneOnTheNextPaintOnceResolved) {
 // window placed where no other test's windows lie.
 class SiteTreeInputTest : public SiteTreeWidgetTest {
  protected:
-  std::optional<test::SharedDeviceLock> input;
+  std::optional<test::XPointer> pointer;
 
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "real input needs the X server";
     SiteTreeWidgetTest::SetUp();
-    input.emplace("input");
+    pointer.emplace();
     window.move(test::PointerArea);
     show();
   }
   void xdotool(const QStringList& steps) {
-    QProcess tool;
-    tool.start("xdotool", steps);
-    ASSERT_TRUE(tool.waitForStarted());
     // The tree takes the events while the tool runs.
-    ASSERT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(tool.exitCode(), 0);
+    ASSERT_TRUE(pointer->run(steps));
   }
   QStringList at(QWidget* widget, QPoint point) {
     const QPoint global = widget->mapToGlobal(point);
