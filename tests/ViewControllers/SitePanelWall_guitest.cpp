@@ -31,6 +31,7 @@
 #include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/VideoViewControllerPanelWall.h"
 #include "WallFakes.h"
+#include "RecorderFixture.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "support/Wait.h"
@@ -45,51 +46,23 @@ Bytes concat(Bytes head, const Bytes& tail) {
   return head;
 }
 
-struct Recorder {
-  explicit Recorder(emulator::RecorderConfig base = {}) : live(config()), emulator(recorderConfig(std::move(base))) {
-    live.install(emulator);
-    EXPECT_TRUE(emulator.start());
-  }
-  static emulator::LiveRecorderConfig config() {
-    emulator::LiveRecorderConfig c;
-    // Camera 1 inactive and camera 2 hidden, both with PTZ: neither may be steered.
-    c.cameras = {{"Front door", 1, 1, 1, 0, {0, 0, 0, 0}},
-                 {"Parking lot", 2, 1, 1, 0, {0, 0, 0, 0}},
-                 {"Lobby", 1, 3, 1, 0, {0, 0, 0, 0}},
-                 {"Loading dock", 1, 1, 1, 0, {0, 0, 0, 0}}};
-    return c;
-  }
-  static emulator::RecorderConfig recorderConfig(emulator::RecorderConfig c) {
-    c.videoInCount = 4;
-    c.alarmCount = 4;
-    return c;
-  }
-  // The whole site (index 0) or one camera of it (index = camera + 1).
-  QByteArray archive(int64_t index = 0) const {
-    SiteInfo site;
-    site.setName(QStringLiteral("Emulated recorder"));
-    site.setAddress(QStringLiteral("127.0.0.1"));
-    site.setPort(emulator.port());
-    site.setUser(QStringLiteral("admin"));
-    site.setPassword(QStringLiteral("admin"));
-    site.setCameraCount(4);
-    site.setIndex(index);
-    return archivedDataWithRootObject(site);
-  }
-  // The next PTZ packet, or an empty one when none comes.
-  Bytes nextPTZ() {
-    auto packet = emulator.waitForPacket(MessageTypePTZ);
-    return packet ? packet->payload : Bytes();
-  }
-  int countOf(uint16_t type) const {
-    int n = 0;
-    for (const auto& packet : emulator.received()) n += packet.type == type ? 1 : 0;
-    return n;
-  }
+using test::Recorder;
 
-  emulator::LiveRecorder live;
-  emulator::RecorderEmulator emulator;
-};
+// Four cameras on four inputs, with four alarms. Camera 1 inactive and camera 2 hidden,
+// both with PTZ: neither may be steered.
+emulator::LiveRecorderConfig panelCameras() {
+  emulator::LiveRecorderConfig c;
+  c.cameras = {{"Front door", 1, 1, 1, 0, {0, 0, 0, 0}},
+               {"Parking lot", 2, 1, 1, 0, {0, 0, 0, 0}},
+               {"Lobby", 1, 3, 1, 0, {0, 0, 0, 0}},
+               {"Loading dock", 1, 1, 1, 0, {0, 0, 0, 0}}};
+  return c;
+}
+emulator::RecorderConfig panelInputs(emulator::RecorderConfig c = {}) {
+  c.videoInCount = 4;
+  c.alarmCount = 4;
+  return c;
+}
 
 class SitePanelWallTest : public testing::Test {
  protected:
@@ -162,7 +135,7 @@ class SitePanelWallTest : public testing::Test {
   }
   // The site on planes 0 to 3, logged in, its tables in.
   void connectSite(Recorder& recorder) {
-    drop(recorder.archive());
+    drop(recorder.archive(4));
     ASSERT_TRUE(recorder.emulator.waitForLogins(1));
     ASSERT_TRUE(test::waitUntil(
         [&] { return control_->PTZButton(0)->isEnabled() && control_->setPresetMenu()->actions().size() == 16; }));
@@ -185,7 +158,7 @@ class SitePanelWallTest : public testing::Test {
 };
 
 TEST_F(SitePanelWallTest, HeldAndClickedPTZButtonsReachTheRecorderByteForByte) {
-  Recorder recorder;
+  Recorder recorder(panelCameras(), panelInputs());
   connectSite(recorder);
   QToolButton* up = control_->PTZButton(0);  // command 3
   QTest::mousePress(up, Qt::LeftButton);
@@ -202,7 +175,7 @@ TEST_F(SitePanelWallTest, HeldAndClickedPTZButtonsReachTheRecorderByteForByte) {
 }
 
 TEST_F(SitePanelWallTest, PresetsSavedAndRecalled) {
-  Recorder recorder;
+  Recorder recorder(panelCameras(), panelInputs());
   connectSite(recorder);
   select(3);
   // The recorder's labels follow the camera table; until they come the sixteen are empty.
@@ -227,7 +200,7 @@ TEST_F(SitePanelWallTest, PresetsSavedAndRecalled) {
 }
 
 TEST_F(SitePanelWallTest, AlarmOutputsSwitched) {
-  Recorder recorder;
+  Recorder recorder(panelCameras(), panelInputs());
   connectSite(recorder);
   panel_->changeAlarmState(1, true);
   auto on = recorder.emulator.waitForPacket(MessageTypeAlarmCommand);
@@ -240,7 +213,7 @@ TEST_F(SitePanelWallTest, AlarmOutputsSwitched) {
 }
 
 TEST_F(SitePanelWallTest, APlaneChangeMidHoldStopsTheFirstCamera) {
-  Recorder recorder;
+  Recorder recorder(panelCameras(), panelInputs());
   connectSite(recorder);
   QToolButton* right = control_->PTZButton(6);  // command 2
   QTest::mousePress(right, Qt::LeftButton);
@@ -256,7 +229,7 @@ TEST_F(SitePanelWallTest, APlaneChangeMidHoldStopsTheFirstCamera) {
 }
 
 TEST_F(SitePanelWallTest, InactiveAndHiddenCamerasKeepPTZOff) {
-  Recorder recorder;
+  Recorder recorder(panelCameras(), panelInputs());
   connectSite(recorder);
   struct Case {
     int64_t plane;
@@ -276,7 +249,7 @@ TEST_F(SitePanelWallTest, InactiveAndHiddenCamerasKeepPTZOff) {
 }
 
 TEST_F(SitePanelWallTest, UnbindingUnderTheOpenPresetSheetSendsNothing) {
-  Recorder recorder;
+  Recorder recorder(panelCameras(), panelInputs());
   connectSite(recorder);
   control_->setPresetMenu()->actions()[0]->trigger();
   PTZPresetLabelWindow* sheet = panel_->presetLabelWindow();
@@ -292,8 +265,8 @@ TEST_F(SitePanelWallTest, UnbindingUnderTheOpenPresetSheetSendsNothing) {
 TEST_F(SitePanelWallTest, StripConnectingWithItsSpinnerWhileTheSyncAnswerIsHeld) {
   emulator::RecorderConfig silent;
   silent.fault = emulator::Fault::Silent;
-  Recorder recorder(silent);
-  drop(recorder.archive());
+  Recorder recorder(panelCameras(), panelInputs(silent));
+  drop(recorder.archive(4));
   ASSERT_TRUE(recorder.emulator.waitForConnections(1));
   ASSERT_TRUE(test::waitUntil([&] { return strip_->textContent()->text() == QStringLiteral("Connecting..."); }));
   EXPECT_TRUE(strip_->connectingIndicator()->isVisible());
@@ -302,7 +275,7 @@ TEST_F(SitePanelWallTest, StripConnectingWithItsSpinnerWhileTheSyncAnswerIsHeld)
 }
 
 TEST_F(SitePanelWallTest, StripAfterLoginThenFrameTimesThenDisconnectedAndReconnected) {
-  Recorder recorder;
+  Recorder recorder(panelCameras(), panelInputs());
   // What the strip shows when each state arrives (observed after the strip's own observer).
   std::vector<std::pair<int, QString>> seen;
   std::optional<DateTime> lastFrame;
@@ -312,7 +285,7 @@ TEST_F(SitePanelWallTest, StripAfterLoginThenFrameTimesThenDisconnectedAndReconn
                      if (time) lastFrame = *time;
                      seen.emplace_back(state, strip_->textContent()->text());
                    });
-  drop(recorder.archive());
+  drop(recorder.archive(4));
   ASSERT_TRUE(test::waitUntil([&] { return lastFrame.has_value(); }));
   const auto login = std::find_if(seen.begin(), seen.end(), [](const auto& s) { return s.first == 3; });
   ASSERT_NE(login, seen.end());
@@ -338,8 +311,8 @@ TEST_F(SitePanelWallTest, StripAfterLoginThenFrameTimesThenDisconnectedAndReconn
 }
 
 TEST_F(SitePanelWallTest, StripCloseEndsTheConnectionOfAPlanesOnlyCamera) {
-  Recorder recorder;
-  drop(recorder.archive(1));  // camera 0 alone, on plane 0
+  Recorder recorder(panelCameras(), panelInputs());
+  drop(recorder.archive(4, 1));  // camera 0 alone, on plane 0
   ASSERT_TRUE(recorder.emulator.waitForLogins(1));
   ASSERT_TRUE(test::waitUntil([&] { return strip_->btnClose()->isVisible(); }));
   QTest::mouseClick(strip_->btnClose(), Qt::LeftButton);

@@ -28,6 +28,7 @@
 #include "ViewControllers/Wall/VideoView.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
+#include "tests/ViewControllers/RecorderFixture.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/ViewControllers/Store/StoreFixture.h"
 #include "tests/support/Wait.h"
@@ -35,45 +36,21 @@
 namespace zelvo::test {
 namespace {
 
-struct Recorder {
-  Recorder(int cameras, const std::string& password, int announced = -1)
-      : media(liveConfig(cameras)), emulator(config(announced < 0 ? cameras : announced, password)) {
-    media.install(emulator);
-    EXPECT_TRUE(emulator.start());
-  }
-  static emulator::LiveRecorderConfig liveConfig(int cameras) {
-    emulator::LiveRecorderConfig c;
-    c.cameras.clear();
-    for (int i = 0; i < cameras; ++i) c.cameras.push_back({"Cam " + std::to_string(i + 1), 1, 1, 0, 0, {0, 0, 0, 0}});
-    // Pictures are not what these tests look at.
-    c.framePause = std::chrono::milliseconds(500);
-    return c;
-  }
-  static emulator::RecorderConfig config(int announced, const std::string& password) {
-    emulator::RecorderConfig c;
-    c.videoInCount = static_cast<uint8_t>(announced);
-    c.users = {{"admin", password, 0xFFFFFFFF}};
-    return c;
-  }
-  // Cuts the connection as a network would.
-  void cut() {
-    if (auto session = emulator.lastSession()) session->reset();
-  }
-  int logins() const { return emulator.loginCount(); }
-  // The last connection is open and logged in.
-  bool live() const {
-    auto session = emulator.lastSession();
-    return session && session->isLoggedIn() && !session->isClosing();
-  }
-  int videoMasks() const {
-    int n = 0;
-    for (const auto& packet : emulator.received()) n += packet.type == MessageTypeVideoChannelMask ? 1 : 0;
-    return n;
-  }
-
-  emulator::LiveRecorder media;  // outlives its emulator
-  emulator::RecorderEmulator emulator;
-};
+// So many cameras, titled "Cam 1" on.
+emulator::LiveRecorderConfig truthCameras(int cameras) {
+  emulator::LiveRecorderConfig c;
+  c.cameras.clear();
+  for (int i = 0; i < cameras; ++i) c.cameras.push_back({"Cam " + std::to_string(i + 1), 1, 1, 0, 0, {0, 0, 0, 0}});
+  // Pictures are not what these tests look at.
+  c.framePause = std::chrono::milliseconds(500);
+  return c;
+}
+// So many video inputs announced, and one user, admin, with this password.
+emulator::RecorderConfig truthInputs(int announced, const std::string& password) {
+  emulator::RecorderConfig c = Recorder::inputs(announced);
+  c.users = {{"admin", password, 0xFFFFFFFF}};
+  return c;
+}
 
 class SiteTruthTest : public MainWindowFixture {
  protected:
@@ -90,7 +67,8 @@ class SiteTruthTest : public MainWindowFixture {
   }
 
   Recorder& recorder(int cameras, const std::string& password, int announced = -1) {
-    recorders_.push_back(std::make_unique<Recorder>(cameras, password, announced));
+    recorders_.push_back(
+        std::make_unique<Recorder>(truthCameras(cameras), truthInputs(announced < 0 ? cameras : announced, password)));
     return *recorders_.back();
   }
 
@@ -232,7 +210,7 @@ class SiteTruthTest : public MainWindowFixture {
   bool reconnected(const Recorder& recorder, int logins) {
     return waitUntil([&] {
       tick();
-      return recorder.logins() == logins && recorder.live();
+      return recorder.logins() == logins && recorder.loggedIn();
     });
   }
   std::shared_ptr<Site> storedSite(const QString& name) {
@@ -267,35 +245,35 @@ TEST_F(SiteTruthTest, EditingALiveSiteReachesTheWall) {
   storeAt("Shop", a, "admin", 4);
   openLive();
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.live() && showsAll(4, a); }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn() && showsAll(4, a); }));
 
   edit("Shop", {{"port", QString::number(b.emulator.port())}});
-  ASSERT_TRUE(waitUntil([&] { return b.live(); }));
-  ASSERT_TRUE(waitUntil([&] { return !a.live(); })) << "A's connection ended";
+  ASSERT_TRUE(waitUntil([&] { return b.loggedIn(); }));
+  ASSERT_TRUE(waitUntil([&] { return !a.loggedIn(); })) << "A's connection ended";
   EXPECT_TRUE(showsAll(4, b));
   EXPECT_EQ(a.logins(), 1);
   EXPECT_EQ(b.logins(), 1);
 
   // A drop after the edit reaches B.
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return b.logins() == 2 && b.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return b.logins() == 2 && b.loggedIn(); }));
   EXPECT_EQ(a.logins(), 1);
   EXPECT_TRUE(showsAll(4, b));
 
   // Back to A: the video requests go to A, none to B.
   edit("Shop", {{"port", QString::number(a.emulator.port())}});
-  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.live() && !b.live(); }));
-  const int masksAtB = b.videoMasks();
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.loggedIn() && !b.loggedIn(); }));
+  const int masksAtB = b.countOf(MessageTypeVideoChannelMask);
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.logins() == 3 && a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 3 && a.loggedIn(); }));
   EXPECT_TRUE(showsAll(4, a));
-  EXPECT_EQ(b.videoMasks(), masksAtB);
+  EXPECT_EQ(b.countOf(MessageTypeVideoChannelMask), masksAtB);
   EXPECT_EQ(b.logins(), 2);
 
   // The name alone: nobody reconnects.
   edit("Shop", {{"name", "Store"}});
   QApplication::processEvents();
-  EXPECT_TRUE(a.live());
+  EXPECT_TRUE(a.loggedIn());
   EXPECT_EQ(a.logins(), 3);
   EXPECT_EQ(b.logins(), 2);
   EXPECT_EQ(strip(), "Store");
@@ -318,7 +296,7 @@ TEST_F(SiteTruthTest, AnEditedSiteWithoutItsOwnLoginAsksForItOnlyWhereItMoves) {
   openLive();
   LoginAnswers logins(*window_, "admin", "apass");
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.live() && showsAll(4, a); }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn() && showsAll(4, a); }));
   EXPECT_EQ(logins.asked, 1);
 
   edit("Shop", {{"name", "Corner"}});
@@ -330,7 +308,7 @@ TEST_F(SiteTruthTest, AnEditedSiteWithoutItsOwnLoginAsksForItOnlyWhereItMoves) {
   logins.answer("admin", "bpass");
   edit("Corner", {{"port", QString::number(b.emulator.port())}});
   EXPECT_EQ(logins.asked, 2);
-  ASSERT_TRUE(waitUntil([&] { return b.live() && !a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return b.loggedIn() && !a.loggedIn(); }));
   EXPECT_TRUE(showsAll(4, b));
   EXPECT_EQ(a.logins(), 1);
   EXPECT_EQ(b.logins(), 1);
@@ -350,7 +328,7 @@ TEST_F(SiteTruthTest, NamesFollowAtOnceEverywhere) {
   storeAt("Shop", a, "admin", 4);
   openLive();
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.live() && strip() == "Shop"; }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn() && strip() == "Shop"; }));
   EXPECT_EQ(panel(), "Shop");
 
   edit("Shop", {{"name", "Corner"}});
@@ -385,14 +363,14 @@ TEST_F(SiteTruthTest, UndoAndRedoTakeTheDialogsRoad) {
   storeAt("Shop", a, "apass", 4);
   openLive();
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn(); }));
 
   edit("Shop", {{"name", "Depot"}, {"port", QString::number(b.emulator.port())}, {"password", "bpass"}});
-  ASSERT_TRUE(waitUntil([&] { return b.live() && !a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return b.loggedIn() && !a.loggedIn(); }));
   EXPECT_EQ(window_->addressBookActions().undoStack()->undoText(), "Edit Site");
 
   window_->addressBookActions().undo();
-  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.live() && !b.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.loggedIn() && !b.loggedIn(); }));
   EXPECT_TRUE(showsAll(4, a));
   EXPECT_EQ(strip(), "Shop");
   a.cut();
@@ -400,7 +378,7 @@ TEST_F(SiteTruthTest, UndoAndRedoTakeTheDialogsRoad) {
   EXPECT_EQ(b.logins(), 1);
 
   window_->addressBookActions().redo();
-  ASSERT_TRUE(waitUntil([&] { return b.logins() == 2 && b.live() && !a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return b.logins() == 2 && b.loggedIn() && !a.loggedIn(); }));
   b.cut();
   ASSERT_TRUE(reconnected(b, 3));
   EXPECT_EQ(a.logins(), 3);
@@ -424,7 +402,7 @@ TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
   openLive();
   edit("Shop", {{"name", "Corner"}});
   connect("Corner");
-  ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Corner") == 4; }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn() && storedCount("Corner") == 4; }));
   EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
   EXPECT_TRUE(showsAll(4, a));
   EXPECT_TRUE(waitUntil([&] { return portOf(4) == 0; })) << "the recorder's four, not the dialog's sixteen";
@@ -449,11 +427,11 @@ TEST_F(SiteTruthTest, WhatTheRecorderReportsIsNoEdit) {
 
   // To the 8-camera recorder: the node grows, the rows follow.
   edit("Corner", {{"port", QString::number(b.emulator.port())}});
-  ASSERT_TRUE(waitUntil([&] { return b.live() && storedCount("Corner") == 8; }));
+  ASSERT_TRUE(waitUntil([&] { return b.loggedIn() && storedCount("Corner") == 8; }));
   EXPECT_EQ(siteNode("Corner")->children().size(), 8u);
   EXPECT_EQ(storedSite("Corner")->cameras().size(), 8u);
   window_->addressBookActions().undo();
-  ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Corner") == 4; }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn() && storedCount("Corner") == 4; }));
   EXPECT_EQ(siteNode("Corner")->children().size(), 4u);
   EXPECT_EQ(storedSite("Corner")->cameras().size(), 4u);
   EXPECT_EQ(a.logins(), 2);
@@ -475,13 +453,13 @@ TEST_F(SiteTruthTest, ASiteThatOnceReportedNoCamerasCanBeConnectedAgain) {
   storeAt("Shop", a, "admin", 16);
   openLive();
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.live() && storedCount("Shop") == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn() && storedCount("Shop") == 0; }));
   window_->disconnectAll();
-  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return !a.loggedIn(); }));
 
-  a.emulator.setConfig(Recorder::config(4, "admin"));
+  a.emulator.setConfig(truthInputs(4, "admin"));
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 2 && a.loggedIn(); }));
   ASSERT_TRUE(waitUntil([&] { return showsAll(4, a); }));
   EXPECT_EQ(portOf(4), 0);
   ASSERT_TRUE(waitUntil([&] { return storedCount("Shop") == 4; }));
@@ -492,17 +470,17 @@ TEST_F(SiteTruthTest, ASiteThatOnceReportedNoCamerasCanBeConnectedAgain) {
 
   // No camera again, and then four: a drop on plane 6 binds 6 to 9 once the count is in.
   window_->disconnectAll();
-  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
-  a.emulator.setConfig(Recorder::config(0, "admin"));
+  ASSERT_TRUE(waitUntil([&] { return !a.loggedIn(); }));
+  a.emulator.setConfig(truthInputs(0, "admin"));
   connect("Shop");
   ASSERT_TRUE(waitUntil([&] { return a.logins() == 3 && storedCount("Shop") == 0; }));
   EXPECT_EQ(siteNode("Shop")->children().size(), 0u);
   EXPECT_TRUE(storedSite("Shop")->cameras().empty());
   window_->disconnectAll();
-  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
-  a.emulator.setConfig(Recorder::config(4, "admin"));
+  ASSERT_TRUE(waitUntil([&] { return !a.loggedIn(); }));
+  a.emulator.setConfig(truthInputs(4, "admin"));
   drop("Shop", 6);
-  ASSERT_TRUE(waitUntil([&] { return a.logins() == 4 && a.live() && storedCount("Shop") == 4; }));
+  ASSERT_TRUE(waitUntil([&] { return a.logins() == 4 && a.loggedIn() && storedCount("Shop") == 4; }));
   ASSERT_TRUE(waitUntil([&] { return portOf(6) == a.emulator.port() && portOf(9) == a.emulator.port(); }));
   EXPECT_EQ(portOf(5), 0);
   EXPECT_EQ(portOf(10), 0);
@@ -520,11 +498,11 @@ TEST_F(SiteTruthTest, ARemovedSiteTakesItsPasswordWithIt) {
   storeAt("Shop", a, "Rm-pass-9", 4);
   openLive();
   connect("Shop");
-  ASSERT_TRUE(waitUntil([&] { return a.live() && strip() == "Shop"; }));
+  ASSERT_TRUE(waitUntil([&] { return a.loggedIn() && strip() == "Shop"; }));
 
   select(siteNode("Shop"));
   window_->addressBookActions().removeSite();
-  ASSERT_TRUE(waitUntil([&] { return !a.live(); }));
+  ASSERT_TRUE(waitUntil([&] { return !a.loggedIn(); }));
   for (int64_t p = 0; p < 4; ++p) EXPECT_EQ(portOf(p), 0) << p;
   EXPECT_FALSE(window_->toolbarInfoViewController()->textSite()->isVisible());
   EXPECT_NE(panel(), "Shop");

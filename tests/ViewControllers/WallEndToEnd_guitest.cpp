@@ -31,6 +31,7 @@
 #include "ViewControllers/Wall/VideoView.h"
 #include "ViewControllers/Wall/VideoViewController.h"
 #include "WallFakes.h"
+#include "RecorderFixture.h"
 #include "emulator/LiveRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "emulator/WallMedia.h"
@@ -47,47 +48,15 @@ using Rgb = emulator::Rgb;
 
 const char* const Titles[] = {"Front door", "Parking lot", "Lobby", "Loading dock"};
 
-struct Recorder {
-  Recorder() : live(config()), emulator(recorderConfig()) {
-    live.install(emulator);
-    EXPECT_TRUE(emulator.start());
-  }
-  static emulator::LiveRecorderConfig config() {
-    emulator::LiveRecorderConfig c;
-    c.cameras.clear();
-    for (const char* title : Titles) c.cameras.push_back({title, 1, 1, 0, 1, {0, 0, 0, 0}});
-    return c;
-  }
-  static emulator::RecorderConfig recorderConfig() {
-    emulator::RecorderConfig c;
-    c.videoInCount = 4;
-    return c;
-  }
-  QByteArray siteArchive() const {
-    SiteInfo site;
-    site.setName(QStringLiteral("Emulated recorder"));
-    site.setAddress(QStringLiteral("127.0.0.1"));
-    site.setPort(emulator.port());
-    site.setUser(QStringLiteral("admin"));
-    site.setPassword(QStringLiteral("admin"));
-    site.setCameraCount(4);
-    site.setIndex(0);
-    return archivedDataWithRootObject(site);
-  }
-  uint32_t lastVideoMask(int connection) const { return lastMask(MessageTypeVideoChannelMask, connection); }
-  uint32_t lastAudioMask(int connection) const { return lastMask(MessageTypeAudioChannelMask, connection); }
-  uint32_t lastMask(uint16_t type, int connection) const {
-    uint32_t mask = 0xDEADBEEF;
-    for (const auto& packet : emulator.received())
-      if (packet.type == type && packet.connection == connection && packet.payload.size() >= 4)
-        mask = uint32_t{packet.payload[0]} << 24 | uint32_t{packet.payload[1]} << 16 |
-               uint32_t{packet.payload[2]} << 8 | packet.payload[3];
-    return mask;
-  }
+using test::Recorder;
 
-  emulator::LiveRecorder live;  // outlives its emulator
-  emulator::RecorderEmulator emulator;
-};
+// The four titled cameras, each with sound, on four inputs.
+emulator::LiveRecorderConfig titledCameras() {
+  emulator::LiveRecorderConfig c;
+  c.cameras.clear();
+  for (const char* title : Titles) c.cameras.push_back({title, 1, 1, 0, 1, {0, 0, 0, 0}});
+  return c;
+}
 
 // The most frequent colour of a rectangle (the picture's background, whatever the
 // title, the ring and the moving square cover).
@@ -237,10 +206,10 @@ class WallEndToEnd : public ::testing::Test {
 };
 
 TEST_F(WallEndToEnd, ASiteDroppedOnTheWallIsShownLosesItsRecorderAndComesBack) {
-  Recorder recorder;
+  Recorder recorder(titledCameras(), Recorder::inputs(4));
   controller->setReconnectInterval(600);  // no retry until the disconnected wall was looked at
   controller->setAutoReconnect(true);
-  dropSite(recorder.siteArchive(), 0);
+  dropSite(recorder.archive(4), 0);
   ASSERT_TRUE(recorder.emulator.waitForLogins(1));
   ASSERT_TRUE(waitForTheWall([&] { return recorder.lastVideoMask(0) == 0x0Fu && seesStates({9}); }));
   EXPECT_EQ(states, (std::vector<int>{0, 2, 3, 5, 9}));
@@ -300,8 +269,8 @@ TEST_F(WallEndToEnd, SelectingAPlanePlaysItsCamerasToneAndNoOther) {
   sinceStart.start();
   MonitorRecording recording;
   ASSERT_TRUE(recording.started());
-  Recorder recorder;
-  dropSite(recorder.siteArchive(), 0);  // plane 0 selected: camera 0's sound
+  Recorder recorder(titledCameras(), Recorder::inputs(4));
+  dropSite(recorder.archive(4), 0);  // plane 0 selected: camera 0's sound
   ASSERT_TRUE(waitForTheWall([&] { return player.isPlaying() && showsTheCameras(shot()); }));
   view->setSelectedPlane(1);
   const qint64 switched = sinceStart.elapsed() * emulator::WallToneRate / 1000;
@@ -338,8 +307,8 @@ TEST_F(WallEndToEnd, SelectingAPlanePlaysItsCamerasToneAndNoOther) {
 }
 
 TEST_F(WallEndToEnd, QuittingWhileVideoFlowsDoesNotHang) {
-  Recorder recorder;
-  dropSite(recorder.siteArchive(), 0);
+  Recorder recorder(titledCameras(), Recorder::inputs(4));
+  dropSite(recorder.archive(4), 0);
   ASSERT_TRUE(waitForTheWall([&] { return showsTheCameras(shot()); }));
   // What the application's quit does: the hops to the main thread close first, then
   // the window's objects go while the decoding queues are still busy.

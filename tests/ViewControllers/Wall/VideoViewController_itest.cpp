@@ -27,6 +27,7 @@
 #include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/Wall/LiveClientAdapter.h"
 #include "FakeTimerFactory.h"
+#include "RecorderFixture.h"
 #include "WallDecoderProbe.h"
 #include "WallFakes.h"
 #include "emulator/LiveMessages.h"
@@ -39,54 +40,7 @@ namespace {
 
 using test::EventLog;
 
-uint32_t maskOf(const emulator::ReceivedPacket& packet) {
-  const auto& p = packet.payload;
-  return p.size() < 4 ? 0 : uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-emulator::LiveRecorderConfig recorderOf(int cameras, int eventsPerSecond = 0) {
-  emulator::LiveRecorderConfig config;
-  config.eventsPerSecond = eventsPerSecond;
-  config.cameras.clear();
-  for (int n = 0; n < cameras; ++n) config.cameras.push_back({"Camera " + std::to_string(n + 1), 1, 1, 1, 1, {0, 0, 0, 0}});
-  return config;
-}
-
-emulator::RecorderConfig emulatorOf(int cameras) {
-  emulator::RecorderConfig config;
-  config.videoInCount = static_cast<uint8_t>(cameras);
-  return config;
-}
-
-// One emulated recorder with its live side.
-struct Recorder {
-  explicit Recorder(int cameras, int eventsPerSecond = 0)
-      : live(recorderOf(cameras, eventsPerSecond)), emulator(emulatorOf(cameras)) {
-    live.install(emulator);
-    EXPECT_TRUE(emulator.start());
-  }
-  std::shared_ptr<SiteInfo> site(qint64 cameras) const {
-    auto s = SiteInfo::create();
-    s->setAddress(QStringLiteral("127.0.0.1"));
-    s->setPort(emulator.port());
-    s->setUser(QStringLiteral("admin"));
-    s->setPassword(QStringLiteral("admin"));
-    s->setCameraCount(cameras);
-    s->setIndex(0);
-    return s;
-  }
-  // The video masks the recorder has received so far on the connection.
-  std::vector<uint32_t> videoMasks(int connection = -1) const {
-    std::vector<uint32_t> masks;
-    for (const auto& packet : emulator.received())
-      if (packet.type == MessageTypeVideoChannelMask && (connection < 0 || packet.connection == connection))
-        masks.push_back(maskOf(packet));
-    return masks;
-  }
-
-  emulator::LiveRecorder live;  // outlives its emulator
-  emulator::RecorderEmulator emulator;
-};
+using test::Recorder;
 
 // The shared decoders, with a look at each camera's decoding queue as every video
 // frame arrives: how many earlier frames of that camera still wait or decode.
@@ -189,10 +143,10 @@ TEST_F(WallLoopback, ASiteDroppedOnPlane0LogsInAsksForItsFourCamerasAndShowsThem
   ASSERT_TRUE(recorder.emulator.waitForLogins(1));
   auto mask = recorder.emulator.waitForPacket(MessageTypeVideoChannelMask);
   ASSERT_TRUE(mask);
-  EXPECT_EQ(maskOf(*mask), 0x0Fu);
+  EXPECT_EQ(Recorder::maskOf(*mask), 0x0Fu);
   auto audioMask = recorder.emulator.waitForPacket(MessageTypeAudioChannelMask);
   ASSERT_TRUE(audioMask);
-  EXPECT_EQ(maskOf(*audioMask), 0x01u);
+  EXPECT_EQ(Recorder::maskOf(*audioMask), 0x01u);
   ASSERT_TRUE(test::waitUntil([&] { return picturesOnPlanes({0, 1, 2, 3}, 3) && count("audio.play") > 0; }));
   EXPECT_EQ(states, (std::vector<int>{0, 2, 3, 5, 9}));
   // The camera table painted the planes with the recorder's titles.
@@ -319,7 +273,7 @@ TEST_F(WallLoopback, AModalDialogInsideACameraInformationObserverFreezesNoRecord
                       poll.start(20);
                       modalLoop.exec();
                     });
-  ASSERT_TRUE(first.emulator.send(MessageTypeCameraInfo, emulator::live::cameraTable(recorderOf(4).cameras)));
+  ASSERT_TRUE(first.emulator.send(MessageTypeCameraInfo, emulator::live::cameraTable(Recorder::withCameras(4).cameras)));
   ASSERT_TRUE(test::waitUntil([&] { return kept.has_value(); }));
   EXPECT_TRUE(*kept) << "pictures stopped while the dialog was open";
 }
@@ -442,7 +396,7 @@ class WallLoginRefusal : public WallLoopback, public ::testing::WithParamInterfa
 
 TEST_P(WallLoginRefusal, IsShownAndNotRetriedUntilTheOperatorActs) {
   Recorder recorder(4);
-  emulator::RecorderConfig config = emulatorOf(4);
+  emulator::RecorderConfig config = Recorder::inputs(4);
   config.loginCode = GetParam().code;
   recorder.emulator.setConfig(config);
   controller->setReconnectInterval(5);
@@ -467,7 +421,7 @@ TEST_P(WallLoginRefusal, IsShownAndNotRetriedUntilTheOperatorActs) {
   EXPECT_EQ(recorder.emulator.connectionCount(), 2);
 
   // The site edited (the recorder now accepts it): the next tick logs in.
-  recorder.emulator.setConfig(emulatorOf(4));
+  recorder.emulator.setConfig(Recorder::inputs(4));
   auto edited = recorder.site(2);
   edited->setSiteID(site->siteID());
   edited->setUser(QStringLiteral("admin"));
@@ -535,7 +489,7 @@ TEST_F(WallLoopback, AHungRecorderIsCutAndItsTimeOutKeptForTheStripUntilTheRetry
 // Other endings of the handshake go on being retried.
 TEST_F(WallLoopback, AFailedLoginOfAnotherKindIsRetriedAtTheNextTick) {
   Recorder recorder(4);
-  emulator::RecorderConfig config = emulatorOf(4);
+  emulator::RecorderConfig config = Recorder::inputs(4);
   config.loginCode = 2;
   recorder.emulator.setConfig(config);
   controller->setAutoReconnect(true);
