@@ -1,10 +1,6 @@
 #pragma once
 // Pictures for the wall's GL tests: flat colours and drawn camera scenes, as decoded
-// 4:2:0 frames with padded lines, handed to the view as a decoder would.
-
-extern "C" {
-#include <libavutil/frame.h>
-}
+// 4:2:0 frames (TestPicture) handed to the view as a decoder would.
 
 #include <QFont>
 #include <QImage>
@@ -17,80 +13,36 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-#include "Decoder/VideoDecoder.h"
+#include "TestPicture.h"
 
 namespace zelvo::test {
 
-class TestPicture {
- public:
-  TestPicture(int width, int height, int lineSize)
-      : width_(width),
-        height_(height),
-        y_(static_cast<size_t>(lineSize) * height, 16),
-        u_(static_cast<size_t>(lineSize / 2) * (height / 2), 128),
-        v_(static_cast<size_t>(lineSize / 2) * (height / 2), 128),
-        frame_(av_frame_alloc()) {
-    frame_->width = width;
-    frame_->height = height;
-    frame_->data[0] = y_.data();
-    frame_->data[1] = u_.data();
-    frame_->data[2] = v_.data();
-    frame_->linesize[0] = lineSize;
-    frame_->linesize[1] = lineSize / 2;
-    frame_->linesize[2] = lineSize / 2;
-  }
-  ~TestPicture() {
-    // The planes are ours, not the frame's.
-    for (auto& data : frame_->data) data = nullptr;
-    av_frame_free(&frame_);
-  }
-  TestPicture(const TestPicture&) = delete;
-  TestPicture& operator=(const TestPicture&) = delete;
-
-  static std::unique_ptr<TestPicture> flat(int width, int height, uint8_t y, uint8_t u, uint8_t v) {
-    auto picture = std::make_unique<TestPicture>(width, height, (width + 63) / 64 * 64);
-    std::fill(picture->y_.begin(), picture->y_.end(), y);
-    std::fill(picture->u_.begin(), picture->u_.end(), u);
-    std::fill(picture->v_.begin(), picture->v_.end(), v);
-    return picture;
-  }
-
-  // BT.601 studio range.
-  static std::unique_ptr<TestPicture> fromImage(const QImage& rgb) {
-    const int w = rgb.width(), h = rgb.height();
-    auto picture = std::make_unique<TestPicture>(w, h, (w + 63) / 64 * 64);
-    const int lineSize = picture->frame_->linesize[0];
-    const auto clampByte = [](double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const QRgb c = rgb.pixel(x, y);
-        picture->y_[static_cast<size_t>(y) * lineSize + x] =
-            clampByte(16 + (65.481 * qRed(c) + 128.553 * qGreen(c) + 24.966 * qBlue(c)) / 255.0);
+// BT.601 studio range.
+inline std::unique_ptr<TestPicture> TestPicture::fromImage(const QImage& rgb) {
+  const int w = rgb.width(), h = rgb.height();
+  std::unique_ptr<TestPicture> picture = flat(w, h, 16, 128, 128);
+  const int lineSize = picture->frame_->linesize[0];
+  const auto clampByte = [](double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = rgb.pixel(x, y);
+      picture->y_[static_cast<size_t>(y) * lineSize + x] =
+          clampByte(16 + (65.481 * qRed(c) + 128.553 * qGreen(c) + 24.966 * qBlue(c)) / 255.0);
+    }
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 0; x < w / 2; ++x) {
+      double r = 0, g = 0, b = 0;
+      for (int k = 0; k < 4; ++k) {
+        const QRgb c = rgb.pixel(2 * x + k % 2, 2 * y + k / 2);
+        r += qRed(c) / 4.0 / 255.0;
+        g += qGreen(c) / 4.0 / 255.0;
+        b += qBlue(c) / 4.0 / 255.0;
       }
-    for (int y = 0; y < h / 2; ++y)
-      for (int x = 0; x < w / 2; ++x) {
-        double r = 0, g = 0, b = 0;
-        for (int k = 0; k < 4; ++k) {
-          const QRgb c = rgb.pixel(2 * x + k % 2, 2 * y + k / 2);
-          r += qRed(c) / 4.0 / 255.0;
-          g += qGreen(c) / 4.0 / 255.0;
-          b += qBlue(c) / 4.0 / 255.0;
-        }
-        picture->u_[static_cast<size_t>(y) * (lineSize / 2) + x] = clampByte(128 - 37.797 * r - 74.203 * g + 112 * b);
-        picture->v_[static_cast<size_t>(y) * (lineSize / 2) + x] = clampByte(128 + 112 * r - 93.786 * g - 18.214 * b);
-      }
-    return picture;
-  }
-
-  DecodedVideoFrame decoded() const {
-    return {static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), frame_, true};
-  }
-
- private:
-  int width_, height_;
-  std::vector<uint8_t> y_, u_, v_;
-  AVFrame* frame_;
-};
+      picture->u_[static_cast<size_t>(y) * (lineSize / 2) + x] = clampByte(128 - 37.797 * r - 74.203 * g + 112 * b);
+      picture->v_[static_cast<size_t>(y) * (lineSize / 2) + x] = clampByte(128 + 112 * r - 93.786 * g - 18.214 * b);
+    }
+  return picture;
+}
 
 // A camera's view, drawn: a street by day or night, or a room, with the recorder's time
 // stamp burnt in.

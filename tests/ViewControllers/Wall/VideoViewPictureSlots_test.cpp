@@ -3,10 +3,6 @@
 // of what waits, and the buffers live exactly as long as someone holds them.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -14,51 +10,12 @@ extern "C" {
 #include <vector>
 
 #include "ViewControllers/Wall/VideoViewPictureSlots.h"
+#include "ViewControllers/TestPicture.h"
 
 namespace zelvo {
 namespace {
 
-// A 4:2:0 picture whose first luma byte is its number, in counted buffers (as a decoder
-// gives them) or in plain memory that only lives while the call runs.
-class TestPicture {
- public:
-  TestPicture(uint8_t number, int width = 16, int height = 8, bool counted = true)
-      : frame_(av_frame_alloc()), width_(width), height_(height) {
-    frame_->format = 0;  // AV_PIX_FMT_YUV420P
-    frame_->width = width;
-    frame_->height = height;
-    if (counted) {
-      EXPECT_EQ(av_frame_get_buffer(frame_, 0), 0);
-    } else {
-      const int chroma = (height + 1) / 2;
-      plain_.assign(static_cast<size_t>(width * height + 2 * (width / 2) * chroma), 0);
-      frame_->data[0] = plain_.data();
-      frame_->data[1] = plain_.data() + width * height;
-      frame_->data[2] = frame_->data[1] + (width / 2) * chroma;
-      frame_->linesize[0] = width;
-      frame_->linesize[1] = frame_->linesize[2] = width / 2;
-    }
-    frame_->data[0][0] = number;
-    // The last chroma row, which an odd height adds.
-    frame_->data[2][static_cast<size_t>((height + 1) / 2 - 1) * frame_->linesize[2]] = static_cast<uint8_t>(number + 1);
-  }
-  ~TestPicture() { av_frame_free(&frame_); }
-
-  DecodedVideoFrame decoded() const {
-    DecodedVideoFrame d;
-    d.width = static_cast<uint16_t>(width_);
-    d.height = static_cast<uint16_t>(height_);
-    d.picture = frame_;
-    d.gotPicture = true;
-    return d;
-  }
-  AVFrame* frame() { return frame_; }
-
- private:
-  AVFrame* frame_;
-  int width_, height_;
-  std::vector<uint8_t> plain_;
-};
+using test::TestPicture;
 
 uint8_t numberOf(const VideoViewPictureSlots::Taken& taken) { return taken.picture.frame->data[0][0]; }
 
