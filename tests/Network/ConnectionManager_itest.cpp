@@ -10,7 +10,7 @@
 #include "Network/ConnectionManager.h"
 #include "Network/Playback/PlaybackClient.h"
 #include "Network/Setup/SetupClient.h"
-#include "PlaybackClient_Fixture.h"
+#include "Network/Playback/PlaybackClient_Fixture.h"
 #include "emulator/PlaybackRecorder.h"
 #include "emulator/RecorderEmulator.h"
 #include "support/Wait.h"
