@@ -72,6 +72,7 @@ void SiteSetupDialog::prepareAdd(std::shared_ptr<SiteRow> site) {
   ZELVO_PRECONDITION(site != nullptr);
   site_ = std::move(site);
   cancelled_ = true;
+  adding_ = true;
   setWindowTitle(QStringLiteral("Add Site"));
   ui_->button->setText(QStringLiteral("Add"));
   ui_->name->setStoredText(QString());
@@ -91,6 +92,7 @@ void SiteSetupDialog::prepareEdit(std::shared_ptr<SiteRow> site) {
   ZELVO_PRECONDITION(site != nullptr);
   site_ = std::move(site);
   cancelled_ = true;
+  adding_ = false;
   setWindowTitle(QStringLiteral("Edit Site"));
   ui_->button->setText(QStringLiteral("Edit"));
   ui_->name->setStoredText(site_->name().value_or(QString()));
@@ -153,8 +155,12 @@ void SiteSetupDialog::accept() {
   site_->setUser(ui_->user->currentText());
   site_->setPassword(ui_->password->text());
   site_->setDvrInfo(ui_->dvrInfo->text());
-  site_->setIndex(0);
-  site_->setCameraCount(16);
+  // Only a new site takes sixteen cameras until its recorder says how many it has; an
+  // edited one keeps what its recorder reported, also while this dialog was open.
+  if (adding_) {
+    site_->setIndex(0);
+    site_->setCameraCount(16);
+  }
   cancelled_ = false;
   QDialog::accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Adds or edits one stored site: name, address, port, description, and automatic login
-// with user and password. OK writes the record, unless another live site has the name
+// with user and password. OK writes the record (a new one also gets its sixteen cameras;
+// an edit leaves the count the recorder reported), unless another live site has the name
 // (then an alert over the dialog, which stays open); Cancel, Escape and closing the
 // window end the run cancelled, every time.
 
@@ -69,6 +70,7 @@ class SiteSetupDialog : public QDialog {
   HasSameSiteName hasSameSiteName_;
   std::shared_ptr<SiteRow> site_;
   bool cancelled_ = true;
+  bool adding_ = true;  // the run is an Add, not an Edit
   bool autoLoginValue_ = false;
   QPointer<QMessageBox> alert_;  // the duplicate-name alert while it is open
 };

@@ -214,13 +214,11 @@ void AddressBook::siteEdited(SiteInfo& record, const std::shared_ptr<Site>& row,
   record.setAutoLogin(row->autoLogin());
   record.setUser(row->user());
   record.setPassword(row->password());
-  // The dialog wrote sixteen cameras: the count the recorder last reported, which the row
-  // held before, goes back. The caller's record may be older than the row (a tree row's
-  // copy keeps the titles it was loaded with): the camera rows stay as the recorder left
-  // them.
-  row->setCameraCount(before.cameraCount);
-  row->setIndex(before.index);
-  record.setCameraCount(before.cameraCount);
+  // The count is the recorder's, as the row holds it now: a report that came while the
+  // dialog was open is newer than `before`. The caller's record may be older than the row
+  // (a tree row's copy keeps the titles it was loaded with): the camera rows stay as the
+  // recorder left them.
+  record.setCameraCount(row->cameraCount());
   if (context_->hasChanges()) save();
   const SiteValues after = siteValues(*row);
   const unsigned changed = changedOperatorFields(before, after);

@@ -87,8 +87,8 @@ class AddressBook {
     std::shared_ptr<SiteInfo> site;
   };
 
-  // The values of a site the site dialog writes (the camera count among them, which only
-  // the recorder knows: undo and redo leave it and the index alone).
+  // The values of a site as the site dialog shows them, with the camera count and index,
+  // which only the recorder knows: the dialog's edit, undo and redo leave those alone.
   struct SiteValues {
     std::optional<QString> name, address, dvrInfo, user, password;
     std::optional<qint64> port, index, cameraCount;
@@ -136,8 +136,10 @@ class AddressBook {
   std::shared_ptr<SiteInfo> addSite(const std::shared_ptr<Site>& site);
 
   static SiteValues siteValues(const Site& site);
-  // The dialog has changed the row from `before`: the record takes the row's values, the
-  // cameras' count and titles go to the row, and a change becomes one undo step.
+  // The dialog has changed the operator's fields of the row from `before` (or, cancelled,
+  // nothing): the record takes the row's values, and a change becomes one undo step. The
+  // camera count and titles stay what the recorder last reported, also when it reported
+  // while the dialog was open.
   void siteEdited(SiteInfo& record, const std::shared_ptr<Site>& row, const SiteValues& before);
 
   // A site is only flagged, so that favourites' records stay resolvable; saved at once.

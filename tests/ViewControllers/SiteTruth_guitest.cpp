@@ -16,6 +16,7 @@
 #include <QUndoStack>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Network/MessageType.h"
@@ -232,6 +233,41 @@ class SiteTruthTest : public MainWindowFixture {
   std::optional<qint64> storedCount(const QString& name) {
     const auto site = storedSite(name);
     return site ? site->cameraCount() : std::nullopt;
+  }
+
+  // The site's dialog opens on the tree's row; while it is open the site is connected and
+  // its recorder reports its cameras; then the dialog ends, with OK and that new name or
+  // (none) cancelled.
+  void recorderReportsWhileEditing(const QString& name, const Recorder& recorder, std::optional<QString> newName) {
+    select(siteNode(name));
+    bool reported = false;
+    QTimer::singleShot(0, window_.get(), [&] {
+      SiteSetupDialog* dialog = window_->siteSetupDialog();
+      ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+      window_->connectSelected();
+      reported = waitUntil([&] { return recorder.live() && storedCount(name) == 4; });
+      if (newName) {
+        dialog->findChild<QLineEdit*>("name")->setText(*newName);
+        dialog->accept();
+      } else {
+        dialog->reject();
+      }
+    });
+    window_->addressBookActions().editSite();
+    EXPECT_TRUE(reported);
+  }
+  QStringList childTitles(const QString& name) {
+    QStringList titles;
+    if (const auto node = siteNode(name))
+      for (const auto& child : node->children()) titles << child->nodeTitle();
+    return titles;
+  }
+  QStringList panelTitles() const {
+    QStringList titles;
+    const DVRInfoView* view = window_->dvrInfoView();
+    for (int i = 0; i < view->cameraCount() && i < static_cast<int>(view->cameraTextArray().size()); ++i)
+      titles << view->cameraTextArray()[static_cast<size_t>(i)]->text();
+    return titles;
   }
 
   std::vector<std::unique_ptr<Recorder>> recorders_;
@@ -523,6 +559,43 @@ TEST_F(SiteTruthTest, ARemovedSiteTakesItsPasswordWithIt) {
   context_.reset();
   stack_.reset();
   EXPECT_FALSE(readFile(folder_.filePath("Zelvo.storedata")).contains("Rm-pass-9"));
+}
+
+// 7. A site stored with sixteen cameras whose recorder reports four while the site's
+// dialog is open: Cancel, and OK with a new name, keep the recorder's count and titles in
+// the store, the tree and the panel, also after a new start.
+TEST_F(SiteTruthTest, WhatTheRecorderReportsWhileTheDialogIsOpenIsKept) {
+  struct Case {
+    const char* name;
+    std::optional<QString> newName;
+  } cases[] = {{"cancel", std::nullopt}, {"ok with a new name", QStringLiteral("Corner")}};
+  const QStringList reported{"Cam 1", "Cam 2", "Cam 3", "Cam 4"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.reset();
+    recorders_.clear();
+    for (const auto& site : all<Site>()) site->setDeleted(true);
+    ASSERT_TRUE(context_->save());
+    Recorder& a = recorder(4, "admin");
+    storeAt("Shop", a, "admin", 16);
+    openLive();
+    ASSERT_EQ(childTitles("Shop").size(), 16);
+
+    recorderReportsWhileEditing("Shop", a, c.newName);
+    const QString name = c.newName.value_or(QStringLiteral("Shop"));
+    EXPECT_EQ(storedCount(name), 4);
+    EXPECT_EQ(storedTitles(name), reported);
+    EXPECT_EQ(childTitles(name), reported);
+    EXPECT_TRUE(waitUntil([&] { return panelTitles() == reported; })) << panelTitles().join(",").toStdString();
+    EXPECT_EQ(panel(), name);
+    EXPECT_TRUE(waitUntil([&] { return portOf(3) == a.emulator.port() && portOf(4) == 0; }))
+        << "the wall shows the recorder's four";
+
+    reopen();
+    EXPECT_EQ(storedCount(name), 4);
+    EXPECT_EQ(storedTitles(name), reported);
+    EXPECT_EQ(childTitles(name), reported);
+  }
 }
 
 }  // namespace

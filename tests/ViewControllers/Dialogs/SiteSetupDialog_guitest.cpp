@@ -421,7 +421,8 @@ TEST_P(SiteSetupEdit, FillsTheFieldsFromTheRecord) {
 INSTANTIATE_TEST_SUITE_P(Table, SiteSetupEdit, ::testing::ValuesIn(editCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SiteSetupDialogTest, EditSubmitResetsIndexAndCameraCount) {
+// The count is the recorder's: an edit writes only what the dialog shows.
+TEST_F(SiteSetupDialogTest, EditSubmitLeavesIndexAndCameraCount) {
   site_->name_ = "Warehouse";
   site_->address_ = "10.1.2.3";
   site_->port_ = 10101;
@@ -430,8 +431,10 @@ TEST_F(SiteSetupDialogTest, EditSubmitResetsIndexAndCameraCount) {
   openEdit();
   QTest::mouseClick(button_, Qt::LeftButton);
   EXPECT_FALSE(dialog_.wasCancelled());
-  EXPECT_EQ(site_->index_, 0);
-  EXPECT_EQ(site_->cameraCount_, 16);
+  EXPECT_EQ(site_->written_,
+            QStringList({"name", "address", "port", "autoLogin", "user", "password", "dvrInfo"}));
+  EXPECT_EQ(site_->index_, 3);
+  EXPECT_EQ(site_->cameraCount_, 8);
   EXPECT_EQ(site_->autoLogin_, false);
   EXPECT_EQ(site_->name_, "Warehouse");
 }

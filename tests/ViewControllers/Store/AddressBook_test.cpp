@@ -452,30 +452,38 @@ TEST_F(AddressBookTest, UndoAndRedoOfEachChangeKeepWhatTheRecorderReported) {
 }
 
 // The site dialog edits a row whose cameras the recorder titled after the caller's record
-// was made (a tree row's copy keeps the titles it was loaded with): the edit takes back the
-// dialog's sixteen cameras and leaves the recorder's count and titles as they are.
-TEST_F(AddressBookTest, AnEditWithAnOlderRecordKeepsTheRecordersCountAndTitles) {
-  std::shared_ptr<Site> row = addSite("Shop", 16);
-  std::shared_ptr<SiteInfo> older = SiteInfo::makeSiteInfo(*row);
-  auto reported = SiteInfo::makeSiteInfo(*row);
-  reported->setCameraCount(4);
-  (*reported->camTitles())["2"] = "Till";
-  book_->updateSite(*reported);
-  // The tree's row learns the count, not the titles.
-  older->setCameraCount(4);
-  const auto before = AddressBook::siteValues(*row);
-  row->setName(QStringLiteral("Hall"));
-  row->setCameraCount(16);
-  row->setIndex(0);
-  book_->siteEdited(*older, row, before);
-  EXPECT_FALSE(context_->hasChanges());
-  RawDatabase raw(storePath());
-  EXPECT_EQ(raw.scalar("SELECT cameraCount FROM Site WHERE name = 'Hall'").toInt(), 4);
-  EXPECT_EQ(raw.column("SELECT c.title FROM SiteCamera c JOIN Site s ON c._site = s._pk WHERE s.name = 'Hall'"
-                       " ORDER BY c.cameraIndex"),
-            (QStringList{"CAM1", "Till", "CAM3", "CAM4"}));
-  EXPECT_EQ(older->name(), std::optional<QString>("Hall"));
-  EXPECT_EQ(older->cameraCount(), std::optional<qint64>(4));
+// was made (a tree row's copy keeps the titles it was loaded with), and the recorder may
+// report while the dialog is open: on OK and on Cancel the edit leaves the recorder's
+// count and titles as they are.
+TEST_F(AddressBookTest, AnEditKeepsWhatTheRecorderReportedWhileTheDialogWasOpen) {
+  struct Case {
+    const char* name;
+    bool ok;  // the dialog wrote a new name; otherwise it was cancelled
+    const char* stored;
+  } cases[] = {{"ok", true, "Hall"}, {"cancel", false, "Shop"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<Site> row = addSite("Shop", 16);
+    std::shared_ptr<SiteInfo> older = SiteInfo::makeSiteInfo(*row);
+    // The dialog opens.
+    const auto before = AddressBook::siteValues(*row);
+    auto reported = SiteInfo::makeSiteInfo(*row);
+    reported->setCameraCount(4);
+    (*reported->camTitles())["2"] = "Till";
+    book_->updateSite(*reported);
+    if (c.ok) row->setName(QStringLiteral("Hall"));
+    book_->siteEdited(*older, row, before);
+    EXPECT_FALSE(context_->hasChanges());
+    RawDatabase raw(storePath());
+    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT cameraCount FROM Site WHERE name = '%1'").arg(c.stored)).toInt(), 4);
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT c.title FROM SiteCamera c JOIN Site s ON c._site = s._pk"
+                                        " WHERE s.name = '%1' ORDER BY c.cameraIndex")
+                             .arg(c.stored)),
+              (QStringList{"CAM1", "Till", "CAM3", "CAM4"}));
+    EXPECT_EQ(older->name(), std::optional<QString>(c.stored));
+    EXPECT_EQ(older->cameraCount(), std::optional<qint64>(4));
+    book_->removeSite(row->objectURI());
+  }
 }
 
 // Every change of a site is told once to each observer, with its fields and its origin.
