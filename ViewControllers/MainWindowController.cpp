@@ -108,6 +108,7 @@ MainWindowController::MainWindowController(MainWindowComponents components, QWid
       QMessageBox box(QMessageBox::Critical, QStringLiteral("Zelvo"), error.description, QMessageBox::Ok,
                       isVisible() ? this : nullptr);
       box.setInformativeText(error.failureReason);
+      box.setDetailedText(error.detail);
       box.setWindowModality(Qt::WindowModal);
       box.exec();
     };

@@ -36,6 +36,7 @@ ZelvoAppDelegate::ZelvoAppDelegate(Options options, QObject* parent) : QObject(p
       QWidget* window = mainWindow_ && mainWindow_->isVisible() ? mainWindow_.get() : nullptr;
       QMessageBox box(QMessageBox::Critical, QStringLiteral("Zelvo"), error.description, QMessageBox::Ok, window);
       box.setInformativeText(error.failureReason);
+      box.setDetailedText(error.detail);
       box.exec();
     };
   }

@@ -90,6 +90,7 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStack::persistentStoreCoor
         StoreError{StoreError::kApplicationDomain,
                    StoreError::kFolderIsFileCode,
                    QStringLiteral("Expected a folder to store application data, found a file (%1).").arg(folder_),
+                   {},
                    {}});
     return nullptr;
   }
@@ -117,9 +118,11 @@ std::shared_ptr<ManagedObjectContext> PersistentStack::managedObjectContext() {
   if (!coordinator) {
     // A second instance is told only that: it is about to exit.
     if (!anotherInstanceIsRunning_)
-      presenter_(StoreError{StoreError::kApplicationDomain, StoreError::kStoreInitializationCode,
+      presenter_(StoreError{StoreError::kApplicationDomain,
+                            StoreError::kStoreInitializationCode,
                             QStringLiteral("Failed to initialize the store"),
-                            QStringLiteral("There was an error building up the data file.")});
+                            QStringLiteral("There was an error building up the data file."),
+                            {}});
     return nullptr;
   }
   context_ = std::make_shared<ManagedObjectContext>(coordinator);

@@ -137,6 +137,31 @@ bool diskIsFull(const QString& folder) {
   return fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0);
 }
 
+// Whether a small write in the folder is refused for want of room, where statvfs may
+// still show free space: a quota, or a limit on the size of the process's files.
+bool writeRefusedForRoom(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.Zelvo.room-%1").arg(::getpid()));
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno == ENOSPC || errno == EDQUOT;
+  // A lock file's worth, made to reach the disk: some file systems only refuse at that.
+  const QByteArray bytes(512, '\n');
+  auto forWantOfRoom = [] { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; };
+  bool refused = false;
+  const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+  if (written < 0)
+    refused = forWantOfRoom();
+  else if (written < bytes.size())
+    refused = true;  // a short write of so little: the room ran out
+  else if (::fsync(fd) != 0)
+    refused = forWantOfRoom();
+  ::close(fd);
+  ::unlink(path.constData());
+  return refused;
+}
+
+const QString kNoRoomToSave = QStringLiteral("The address book could not be saved: the disk is full.");
+constexpr int kSQLiteFull = 13;  // SQLITE_FULL
+
 StoreError diskFullNotice(const QString& folder) {
   return StoreError::store(StoreError::DiskFull, QStringLiteral("The disk is full."),
                            QStringLiteral("Your sites and favourites are shown, but changes to them cannot be kept "
@@ -569,19 +594,31 @@ int lockStoreFile(const QString& path, StoreError* error) {
 }
 
 // One instance at a time: two contexts on one file would overwrite each other's rows.
-// The lock is never stale by age, only when its process is gone.
-bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, StoreError* error) {
+// Where this process holds the store file's own lock (storeLocked), no other process uses
+// the store, whatever the lock file beside it says: a crash leaves it behind, and it may
+// name a host this machine no longer is, or another machine that shares the folder. It is
+// then taken over. Only where the store cannot be locked does the lock file decide, and
+// it is never stale by age there, only when its process is gone.
+bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, bool storeLocked, StoreError* error) {
   const QString folder = QFileInfo(path).absolutePath();
-  lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + PersistentStoreCoordinator::kLockFileName);
+  const QString lockPath = folder + QLatin1Char('/') + PersistentStoreCoordinator::kLockFileName;
+  lock = std::make_unique<QLockFile>(lockPath);
   lock->setStaleLockTime(0);
   bool locked = lock->tryLock(0);
   if (!locked && lock->error() == QLockFile::LockFailedError) {
-    // A process killed while it made the lock leaves it without an owner, and such a lock
-    // is never stale by itself. Removing it succeeds only when no live process holds the
-    // file's own lock, which its maker takes before writing who it is.
     qint64 pid = 0;
     QString host, application;
-    if (!lock->getLockInfo(&pid, &host, &application) && lock->removeStaleLockFile()) {
+    const bool named = lock->getLockInfo(&pid, &host, &application);
+    if (storeLocked) {
+      zelvoLog("Store: took over the lock beside %s left by process %lld on \"%s\"", qPrintable(path),
+               static_cast<long long>(pid), qPrintable(host));
+      // The lock file's own lock may be held by a process that no longer has the store.
+      if (!lock->removeStaleLockFile()) QFile::remove(lockPath);
+      locked = lock->tryLock(0);
+    } else if (!named && lock->removeStaleLockFile()) {
+      // A process killed while it made the lock leaves it without an owner, and such a
+      // lock is never stale by itself. Removing it succeeds only when no live process
+      // holds the file's own lock, which its maker takes before writing who it is.
       zelvoLog("Store: removed a lock without an owner beside %s", qPrintable(path));
       locked = lock->tryLock(0);
     }
@@ -610,17 +647,8 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
   const QString folder = QFileInfo(path).absolutePath();
 
   // Nothing can be written where the folder is read-only or the disk full: the store is
-  // then only read, and no lock is made there.
+  // then only read, and no lock file is made there.
   std::optional<StoreError> notice = folderNotice(folder);
-  if (!notice) {
-    StoreError lockError;
-    if (!takeInstanceLock(d->lock, path, &lockError)) {
-      // A lock that cannot be made for want of room or permission leaves the store readable.
-      if (!lockError.isAlreadyInUse()) notice = folderNotice(folder);
-      if (!notice) return report(error, std::move(lockError));
-      d->lock.reset();
-    }
-  }
 
   // The file holds passwords: it is made private before SQLite ever opens it.
   const QByteArray native = QFile::encodeName(path);
@@ -642,13 +670,24 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
     if (::stat(native.constData(), &st) != 0) return report(error, openFailed(path, posixError(errno)));
   }
   if (!S_ISREG(st.st_mode)) return report(error, notAStore(path, QStringLiteral("It is not a plain file.")));
-  // The lock beside the file cannot be made on a full disk or in a read-only folder;
-  // this one can, so a second instance is refused there too.
+  // The store's own lock comes first: it needs no room and no writable folder, so a second
+  // instance is refused also where nothing can be written, and the system lets it go with
+  // the process, so it is never left behind.
   {
     StoreError lockError;
     const int fd = lockStoreFile(path, &lockError);
     if (fd == -1) return report(error, std::move(lockError));
     if (fd >= 0) d->fileLock = fd;
+  }
+  if (!notice) {
+    StoreError lockError;
+    if (!takeInstanceLock(d->lock, path, d->fileLock >= 0, &lockError)) {
+      // A lock that cannot be made for want of room or permission leaves the store readable.
+      if (!lockError.isAlreadyInUse()) notice = folderNotice(folder);
+      if (!notice && !lockError.isAlreadyInUse() && writeRefusedForRoom(folder)) notice = diskFullNotice(folder);
+      if (!notice) return report(error, std::move(lockError));
+      d->lock.reset();
+    }
   }
   if (st.st_size > kMaximumFileSize)
     return report(error, StoreError::store(
@@ -723,7 +762,7 @@ bool PersistentStoreCoordinator::reopenForWriting() {
   if (folderNotice(folder)) return false;
   std::unique_ptr<QLockFile> lock;
   StoreError lockError;
-  if (!takeInstanceLock(lock, path_, &lockError)) return false;
+  if (!takeInstanceLock(lock, path_, d_->fileLock >= 0, &lockError)) return false;
   // Read without the lock: another instance may have written the file since.
   struct stat now {};
   if (::stat(QFile::encodeName(path_).constData(), &now) != 0 || !sameFile(now, d_->opened)) {
@@ -775,13 +814,16 @@ QUrl PersistentStoreCoordinator::uriRepresentation(const ManagedObjectID& id) co
 
 bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, StoreError* error) {
   ZELVO_PRECONDITION(hasStore());
-  if (d_->notice && !reopenForWriting())
+  if (d_->notice && !reopenForWriting()) {
+    if (d_->notice->isStoreError(StoreError::DiskFull))
+      return report(error, StoreError::store(StoreError::SaveFailed, kNoRoomToSave, d_->notice->failureReason));
     return report(error,
                   StoreError::store(StoreError::SaveFailed, QStringLiteral("The address book could not be saved."),
                                     d_->notice->description + QLatin1Char(' ') + d_->notice->failureReason));
+  }
   QSqlDatabase db = d_->database();
-  QString problem;
-  auto fail = [&](const QString& why) {
+  QSqlError problem;
+  auto fail = [&](const QSqlError& why) {
     problem = why;
     return false;
   };
@@ -820,10 +862,10 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
       if (!q.prepare(
               QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoted(w.entity->name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        return fail(q.lastError().text());
+        return fail(q.lastError());
       q.addBindValue(QVariant::fromValue<qint64>(w.row.primaryKey));
       bindRow(q, w.row, *w.entity);
-      if (!q.exec()) return fail(q.lastError().text());
+      if (!q.exec()) return fail(q.lastError());
     }
     for (const auto& w : request.updates) {
       QStringList assignments;
@@ -832,42 +874,53 @@ bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, St
       if (!q.prepare(
               QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                   .arg(quoted(w.entity->name), assignments.join(QStringLiteral(", ")), quoted(kPrimaryKeyColumn))))
-        return fail(q.lastError().text());
+        return fail(q.lastError());
       bindRow(q, w.row, *w.entity);
       q.addBindValue(QVariant::fromValue<qint64>(w.row.primaryKey));
-      if (!q.exec()) return fail(q.lastError().text());
+      if (!q.exec()) return fail(q.lastError());
     }
     for (const auto& [entity, key] : request.deletes) {
       QSqlQuery q(db);
       if (!q.prepare(
               QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity->name), quoted(kPrimaryKeyColumn))))
-        return fail(q.lastError().text());
+        return fail(q.lastError());
       q.addBindValue(QVariant::fromValue<qint64>(key));
-      if (!q.exec()) return fail(q.lastError().text());
+      if (!q.exec()) return fail(q.lastError());
     }
     // Keys are never given twice, also not those of rows deleted since.
     for (const auto& [entity, maximum] : request.maximumPrimaryKey) {
       QSqlQuery q(db);
       if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (entity, maximum) VALUES (?, ?)")
                          .arg(quoted(kPrimaryKeyTable))))
-        return fail(q.lastError().text());
+        return fail(q.lastError());
       q.addBindValue(entity);
       q.addBindValue(QVariant::fromValue<qint64>(maximum));
-      if (!q.exec()) return fail(q.lastError().text());
+      if (!q.exec()) return fail(q.lastError());
     }
     return true;
   };
 
   if (!db.transaction())
-    problem = db.lastError().text();
+    problem = db.lastError();
   else if (write() && db.commit())
     return true;
   else {
-    if (problem.isEmpty()) problem = db.lastError().text();
+    if (!problem.isValid()) problem = db.lastError();
     db.rollback();
   }
+  const QString words = problem.text().trimmed();
+  const QString folder = QFileInfo(path_).absolutePath();
+  // SQLite says a full disk in its own words and a refused write (a quota) as an I/O
+  // error; the disk itself tells which it was.
+  if (problem.nativeErrorCode().toInt() == kSQLiteFull || diskIsFull(folder) || writeRefusedForRoom(folder))
+    return report(error,
+                  StoreError::store(StoreError::SaveFailed, kNoRoomToSave,
+                                    QStringLiteral("The changes are kept, and saved with the next change or at quit "
+                                                   "once there is room on the disk that holds \u201c%1\u201d.")
+                                        .arg(folder),
+                                    words));
   return report(error, StoreError::store(StoreError::SaveFailed, QStringLiteral("The address book could not be saved."),
-                                         problem.isEmpty() ? QStringLiteral("SQLite gave no reason.") : problem));
+                                         words.isEmpty() ? QStringLiteral("SQLite gave no reason.") : words));
 }
 
 }  // namespace zelvo

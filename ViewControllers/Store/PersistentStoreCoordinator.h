@@ -7,11 +7,11 @@
 // differently versioned file is an error and stays byte for byte as it was. An empty file
 // (or an SQLite file without a single table) is a new store.
 //
-// A store that cannot be written (a full disk; a file, folder or disk that is read-only)
-// is still opened, read-only and without the instance lock when the lock cannot be made,
-// so that the address book is shown; readOnlyNotice() says why, and every save fails
-// with that reason, its changes kept pending. On a full disk a save first tries again
-// to open the store for writing, once there is room and the file is as it was read.
+// A store that cannot be written (a full disk, or a write refused for want of room as
+// over a quota; a file, folder or disk that is read-only) is still opened, read-only and without the instance lock when
+// the lock cannot be made, so that the address book is shown; readOnlyNotice() says why, and every save fails with that
+// reason, its changes kept pending. On a full disk a save first tries again to open the store for writing, once there
+// is room and the file is as it was read.
 
 #include <QString>
 #include <QUrl>
@@ -53,7 +53,8 @@ class PersistentStoreCoordinator {
 
   const std::shared_ptr<const ManagedObjectModel>& managedObjectModel() const { return model_; }
 
-  // Takes the instance lock (StoreError::AlreadyInUse while another process holds it),
+  // Takes the instance lock (StoreError::AlreadyInUse while another process holds it: the
+  // store file's own lock decides, the lock file beside it only where there is none),
   // creates the file with mode 0600 when it is missing, opens it, creates the tables of
   // a new store and reads the whole store. One store per coordinator.
   bool addPersistentStore(const QString& path, StoreError* error);

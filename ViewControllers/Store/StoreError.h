@@ -34,6 +34,7 @@ struct StoreError {
   int code = 0;
   QString description;    // one sentence, shown as the message
   QString failureReason;  // may be empty; shown below it
+  QString detail;         // the database's own words, if any: shown only on request
 
   bool isStoreError(Code c) const { return domain == kStoreDomain && code == c; }
   // True for the error a second instance gets: the application says so and exits.
@@ -42,7 +43,7 @@ struct StoreError {
   // The store opened, but changes cannot be kept (DiskFull, ReadOnlyStore).
   bool isReadOnlyNotice() const { return isStoreError(DiskFull) || isStoreError(ReadOnlyStore); }
 
-  static StoreError store(Code c, QString description, QString failureReason = {});
+  static StoreError store(Code c, QString description, QString failureReason = {}, QString detail = {});
 };
 
 }  // namespace zelvo

@@ -341,6 +341,56 @@ TEST_F(PersistentStackTest, ALockLeftByAProcessThatIsGoneIsTakenOver) {
   EXPECT_TRUE(presented_.empty());
 }
 
+// A lock file naming another machine (a crash, then a renamed machine, or a home two
+// machines share) does not keep the operator out where no process holds the store; a
+// live holder still does.
+TEST_F(PersistentStackTest, ALockNamingAnotherHostIsTakenOverWhereNoProcessHoldsTheStore) {
+  const QString lockPath = folder() + QStringLiteral("/Zelvo.storedata.lock");
+  const QByteArray otherHost("4242\nzelvo\notherhost\n");
+  struct Case {
+    const char* name;
+    bool storeExists;
+  } cases[] = {{"first start", false}, {"a store of an earlier run", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(folder()).removeRecursively();
+    if (c.storeExists) {
+      ASSERT_NE(open(), nullptr);
+      close();
+    }
+    QDir().mkpath(folder());
+    ASSERT_TRUE(test::writeFile(lockPath, otherHost));
+    presented_.clear();
+    auto context = open();
+    ASSERT_NE(context, nullptr) << (presented_.empty() ? StoreError{} : presented_[0]);
+    EXPECT_TRUE(presented_.empty()) << presented_[0];
+    EXPECT_FALSE(stack_->anotherInstanceIsRunning());
+    EXPECT_TRUE(context->persistentStoreCoordinator()->readOnlyNotice() == std::nullopt);
+    // The lock is this process's now.
+    QLockFile lock(lockPath);
+    qint64 pid = 0;
+    QString host, application;
+    ASSERT_TRUE(lock.getLockInfo(&pid, &host, &application));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
+    EXPECT_NE(host, QStringLiteral("otherhost"));
+    context->insertNewObject<Site>()->setName(QStringLiteral("Shop"));
+    EXPECT_TRUE(context->save());
+
+    // With the store held, the same file naming another machine refuses a second instance.
+    ASSERT_TRUE(test::writeFile(lockPath, otherHost));
+    std::vector<StoreError> second;
+    {
+      PersistentStack other([&](const StoreError& e) { second.push_back(e); }, folder());
+      EXPECT_EQ(other.managedObjectContext(), nullptr);
+      EXPECT_TRUE(other.anotherInstanceIsRunning());
+    }
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(second[0].isAlreadyInUse()) << second[0];
+    context.reset();
+    close();
+  }
+}
+
 TEST_F(PersistentStackTest, ALockWithoutAnOwnerIsTakenOverOnlyWhenNoProcessHoldsIt) {
   // A kill between making the lock file and writing its owner leaves it empty.
   QDir().mkpath(folder());

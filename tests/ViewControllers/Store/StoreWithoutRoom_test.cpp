@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,7 +158,12 @@ TEST_F(StoreWithoutRoomTest, AStoreThatCannotBeWrittenIsShownAndSaysWhyAtStart) 
     StoreError error;
     EXPECT_FALSE(context->save(&error));
     EXPECT_TRUE(error.isStoreError(StoreError::SaveFailed)) << error;
-    EXPECT_TRUE(error.failureReason.contains(presented_[0].description)) << error;
+    if (c.notice == StoreError::DiskFull) {
+      EXPECT_EQ(error.description, QStringLiteral("The address book could not be saved: the disk is full.")) << error;
+      EXPECT_EQ(error.failureReason, presented_[0].failureReason) << error;
+    } else {
+      EXPECT_TRUE(error.failureReason.contains(presented_[0].description)) << error;
+    }
     EXPECT_TRUE(context->hasChanges());
 
     // Nothing was written beside it, and nothing widened what the user narrowed.
@@ -275,6 +283,138 @@ TEST_F(StoreWithoutRoomTest, AStoreWhoseFileChangedWhileItWasFullStaysReadOnly) 
   context.reset();
   close();
   EXPECT_EQ(test::fileDigest(storePath()), theirs);
+}
+
+// Over a quota the disk shows free space while every write is refused. A limit on the
+// size of the process's files refuses writes the same way, needs no privilege and ends
+// with its scope (SIGXFSZ ignored meanwhile, so that a refused write is an error).
+class RefusedWrites {
+ public:
+  RefusedWrites() {
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+  }
+  ~RefusedWrites() { end(); }
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
+  bool ended_ = false;
+};
+
+TEST_F(StoreWithoutRoomTest, AStoreWhoseWritesAreRefusedForWantOfRoomOpensReadOnly) {
+  ASSERT_FALSE(makeStore().isEmpty());
+  const QByteArray before = test::fileDigest(storePath());
+  RefusedWrites refused;
+  ASSERT_TRUE(refused.ok());
+  auto context = open();
+  ASSERT_NE(context, nullptr) << (presented_.empty() ? StoreError{} : presented_[0]);
+  ASSERT_EQ(presented_.size(), 1u);
+  EXPECT_TRUE(presented_[0].isStoreError(StoreError::DiskFull)) << presented_[0];
+  EXPECT_TRUE(presented_[0].failureReason.contains("changes to them cannot be kept until")) << presented_[0];
+  EXPECT_FALSE(stack_->refusal());
+  EXPECT_EQ(siteNames(*context), QStringList({"Bank", "Shop"}));
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/Zelvo.storedata.lock"));
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList({"Zelvo.storedata"}))
+      << "nothing is left beside it";
+
+  // A second instance is still refused.
+  {
+    std::vector<StoreError> second;
+    PersistentStack other([&](const StoreError& e) { second.push_back(e); }, folder());
+    EXPECT_EQ(other.managedObjectContext(), nullptr);
+    EXPECT_TRUE(other.anotherInstanceIsRunning());
+  }
+
+  context->fetch<Site>()->front()->setName(QStringLiteral("Renamed"));
+  EXPECT_FALSE(context->save());
+  EXPECT_TRUE(context->hasChanges());
+  EXPECT_EQ(test::fileDigest(storePath()), before);
+
+  // Once writes are let through, the changes are kept.
+  refused.end();
+  StoreError error;
+  EXPECT_TRUE(context->save(&error)) << error;
+  EXPECT_FALSE(context->hasChanges());
+  context.reset();
+  close();
+  presented_.clear();
+  context = open();
+  ASSERT_NE(context, nullptr);
+  EXPECT_TRUE(presented_.empty());
+  EXPECT_EQ(siteNames(*context), QStringList({"Bank", "Renamed"}));
+}
+
+// The room runs out while the address book is open and writable: the save's alert says
+// why in sentences, the database's own words only its detail; the changes wait and are
+// kept once there is room.
+TEST_F(StoreWithoutRoomTest, ASaveWithoutRoomSaysWhyInSentences) {
+  struct Case {
+    const char* name;
+    bool needsRoot;
+  } cases[] = {{"the disk fills", true}, {"writes are refused", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    TearDown();
+    mounted_ = false;
+    QDir(folder()).removeRecursively();
+    const QByteArray store = makeStore();
+    ASSERT_FALSE(store.isEmpty());
+    if (c.needsRoot) {
+      ASSERT_TRUE(moveOntoSmallDisk(store));
+    }
+    auto context = open();
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(presented_.empty()) << presented_[0];
+
+    std::optional<RefusedWrites> refused;
+    if (c.needsRoot) {
+      filler_ = fill(folder());
+      ASSERT_FALSE(filler_.isEmpty());
+    } else {
+      refused.emplace();
+      ASSERT_TRUE(refused->ok());
+    }
+    for (int i = 0; i < 40; ++i) {
+      auto site = context->insertNewObject<Site>();
+      site->setName(QStringLiteral("Site %1").arg(i));
+      site->setDvrInfo(QString(4000, QLatin1Char('x')));
+    }
+    StoreError error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_TRUE(error.isStoreError(StoreError::SaveFailed)) << error;
+    EXPECT_EQ(error.description, QStringLiteral("The address book could not be saved: the disk is full.")) << error;
+    EXPECT_TRUE(error.failureReason.startsWith(QStringLiteral("The changes are kept, and saved with the next change")))
+        << error;
+    EXPECT_TRUE(error.failureReason.endsWith(QLatin1Char('.'))) << error;
+    for (const char* words : {"Unable to", "database or disk", "disk I/O"})
+      EXPECT_FALSE(error.failureReason.contains(QLatin1String(words))) << error;
+    EXPECT_FALSE(error.detail.isEmpty()) << "the database's words stay at hand";
+    EXPECT_TRUE(context->hasChanges());
+
+    if (refused) refused->end();
+    if (!filler_.isEmpty()) {
+      ASSERT_TRUE(QFile::remove(filler_));
+    }
+    filler_.clear();
+    EXPECT_TRUE(context->save(&error)) << error;
+    EXPECT_FALSE(context->hasChanges());
+    context.reset();
+    close();
+    presented_.clear();
+  }
 }
 
 // --- the words for stores that are refused ---
