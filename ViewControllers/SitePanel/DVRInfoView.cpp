@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -104,9 +105,18 @@ DVRInfoView* DVRInfoView::fillPlaceholder(QWidget* page) {
     widget->setVisible(!hidden);
   }
   delete page->layout();
+  // A page lower than the sixteen rows (a small window) scrolls them, so that the last
+  // camera can still be read; the view keeps the page's width.
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  view->setMinimumHeight(static_cast<int>(DesignHeight));
+  scroll->setWidget(view);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view);
+  layout->addWidget(scroll);
   view->awakeFromNib();
   return view;
 }

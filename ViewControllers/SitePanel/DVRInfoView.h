@@ -46,8 +46,9 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   // in its layout or page stack), moves the placeholder's children into it, deletes the
   // placeholder and awakes the view.
   static DVRInfoView* replacePlaceholder(QWidget* placeholder);
-  // Puts a status view inside a form's page (it fills the page, which stays), moves the
-  // page's children into it and awakes it.
+  // Puts a status view inside a form's page (it fills the page, which stays, and scrolls
+  // in it where the page is lower than the design height), moves the page's children into
+  // it and awakes it.
   static DVRInfoView* fillPlaceholder(QWidget* page);
 
   // Takes the outlets from the view's children (siteName, address, siteInfo, userInfo,
