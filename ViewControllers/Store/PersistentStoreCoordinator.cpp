@@ -146,14 +146,10 @@ bool writeRefusedForRoom(const QString& folder) {
   // A lock file's worth, made to reach the disk: some file systems only refuse at that.
   const QByteArray bytes(512, '\n');
   auto forWantOfRoom = [] { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; };
-  bool refused = false;
   const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
-  if (written < 0)
-    refused = forWantOfRoom();
-  else if (written < bytes.size())
-    refused = true;  // a short write of so little: the room ran out
-  else if (::fsync(fd) != 0)
-    refused = forWantOfRoom();
+  // A short write of so little: the room ran out.
+  const bool refused =
+      (written >= 0 && written < bytes.size()) || ((written < 0 || ::fsync(fd) != 0) && forWantOfRoom());
   ::close(fd);
   ::unlink(path.constData());
   return refused;
