@@ -112,6 +112,8 @@ DVRInfoView* DVRInfoView::fillPlaceholder(QWidget* page) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
+  // The page is read, not typed into: Tab passes it by, as before it scrolled.
+  scroll->setFocusPolicy(Qt::NoFocus);
   view->setMinimumHeight(static_cast<int>(DesignHeight));
   scroll->setWidget(view);
   auto* layout = new QVBoxLayout(page);

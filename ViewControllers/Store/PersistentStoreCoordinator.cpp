@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QSysInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -581,7 +582,12 @@ int lockStoreFile(const QString& path, StoreError* error) {
   const int failure = errno;
   ::close(fd);
   if (failure == EWOULDBLOCK) {
-    report(error, alreadyRunning(path, 0));
+    // The holder is named where the lock file beside the store says it is on this machine.
+    qint64 pid = 0;
+    QString host, application;
+    QLockFile beside(QFileInfo(path).absolutePath() + QLatin1Char('/') + PersistentStoreCoordinator::kLockFileName);
+    if (!beside.getLockInfo(&pid, &host, &application) || host != QSysInfo::machineHostName()) pid = 0;
+    report(error, alreadyRunning(path, pid));
     return -1;
   }
   zelvoLog("Store: %s cannot be locked (%s); only the lock file beside it keeps a second instance out",
