@@ -245,7 +245,7 @@ class SiteTruthTest : public MainWindowFixture {
       SiteSetupDialog* dialog = window_->siteSetupDialog();
       ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
       window_->connectSelected();
-      reported = waitUntil([&] { return recorder.live() && storedCount(name) == 4; });
+      reported = waitUntil([&] { return recorder.loggedIn() && storedCount(name) == 4; });
       if (newName) {
         dialog->findChild<QLineEdit*>("name")->setText(*newName);
         dialog->accept();
