@@ -39,6 +39,24 @@ void MediaFrame::readFrom(ByteBuffer& buffer) {
   data_ = buffer.buffer();
   Packet* packet = dynamic_cast<Packet*>(&buffer);
   buffer_ = packet ? packet->weak_from_this().lock() : nullptr;
+  keepOnlyOwnBytes();
+}
+
+void MediaFrame::keepOnlyOwnBytes() {
+  // A receive block is at least 32 KiB however small its message, and a frame kept
+  // after its packet was handled (sound waiting for the main thread, a picture
+  // waiting for its decoder) would hold all of it. A frame that fills less than half
+  // of its block takes its own bytes into a block of their size; copying them costs
+  // less than the block the packet already took, and the packet's block goes back as
+  // soon as its handler is done. A frame that fills most of its block keeps it.
+  if (!buffer_) return;
+  const int64_t own = int64_t{mediaDataSize_} + int64_t{optionSize_};
+  if (own * 2 > buffer_->capacity()) return;
+  std::shared_ptr<Packet> copy = Packet::create(own);
+  if (!copy) return;  // no memory for the copy: the frame keeps its packet
+  if (own > 0) std::memcpy(copy->data(), data_, static_cast<size_t>(own));
+  data_ = copy->data();
+  buffer_ = std::move(copy);
 }
 
 void MediaFrame::writeTo(ByteBuffer&) const {}

@@ -2,8 +2,10 @@
 // One unit of compressed video or audio from a recorder: a 64-byte big-endian
 // media header, the media data, then the option list (title, codec information).
 //
-// The frame never copies its media data: data() points into the packet it was read
-// from, which the frame holds for as long as it lives.
+// data() points into the packet the frame was read from, which the frame holds for
+// as long as it lives; a frame that fills less than half of its packet's block
+// instead holds a copy of its own bytes (media data and options) in a block of just
+// their size, so a frame kept for a while holds no more than about twice its bytes.
 //
 // readFrom() fails (ReadError, cursor unchanged) when the header, the media data
 // or the option list would pass the end of the message. A malformed option list
@@ -56,7 +58,9 @@ class MediaFrame : public ISerializable {
   const BitMask32& relatedChannelMask() const { return relatedChannelMask_; }
   uint32_t optionSize() const { return optionSize_; }
   const uint8_t* data() const { return data_; }
-  // The packet the data lies in (none when read from a buffer that is no shared packet).
+  // The block the data lies in: the packet, or the frame's own copy of its bytes
+  // (none when read from a buffer that is no shared packet). Its capacity() is what
+  // the frame holds.
   const std::shared_ptr<Packet>& buffer() const { return buffer_; }
 
   // The lowest channel of channelMask, -1 (all bits set) when the mask is empty.
@@ -78,6 +82,8 @@ class MediaFrame : public ISerializable {
   std::string description() const;
 
  private:
+  void keepOnlyOwnBytes();
+
   int type_ = MediaFrameTypeVideo;
   uint16_t syncIndex_ = 0;
   uint32_t syncKeyID_ = 0;

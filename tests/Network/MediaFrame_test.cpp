@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ using test::received;
 using test::text;
 
 const Bytes Data = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42};
+// Data that fills most of a default-sized packet's block, as a key frame does.
+const Bytes LargeData = [] {
+  Bytes data(Packet::DefaultCapacity * 3 / 4);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  return data;
+}();
 
 MediaFrame readFrame(const Bytes& payload, std::shared_ptr<Packet>* keep = nullptr) {
   auto packet = received(payload);
@@ -32,12 +39,12 @@ TEST(MediaFrame, ReadsTheHeaderAndPointsIntoThePacket) {
   FrameHeader header;
   header.type = 1;
   std::shared_ptr<Packet> packet;
-  MediaFrame frame = readFrame(frameBytes(header, Data, {}), &packet);
+  MediaFrame frame = readFrame(frameBytes(header, LargeData, {}), &packet);
   EXPECT_EQ(frame.type(), MediaFrameTypeAudio);
   EXPECT_EQ(frame.syncIndex(), 3);
   EXPECT_EQ(frame.syncKeyID(), 7u);
   EXPECT_EQ(frame.channelMask().asUint32(), 6u);
-  EXPECT_EQ(frame.mediaDataSize(), Data.size());
+  EXPECT_EQ(frame.mediaDataSize(), LargeData.size());
   EXPECT_EQ(frame.mediaID(), 0x0102030405060708ull);
   EXPECT_TRUE(frame.dateTime().isEqual(DateTime(2011, 3, 9, 13, 5, 9)));
   EXPECT_EQ(frame.width(), 704);
@@ -49,7 +56,7 @@ TEST(MediaFrame, ReadsTheHeaderAndPointsIntoThePacket) {
   // The cursor is left at the media data, which the frame points at without a copy.
   EXPECT_EQ(packet->position(), Packet::HeaderSize + MediaFrame::HeaderSize);
   EXPECT_EQ(frame.data(), packet->buffer());
-  EXPECT_EQ(Bytes(frame.data(), frame.data() + frame.mediaDataSize()), Data);
+  EXPECT_EQ(Bytes(frame.data(), frame.data() + frame.mediaDataSize()), LargeData);
   EXPECT_EQ(frame.buffer(), packet);
 }
 
@@ -57,15 +64,62 @@ TEST(MediaFrame, HoldsItsPacketForAsLongAsItLives) {
   std::weak_ptr<Packet> watch;
   MediaFrame frame;
   {
-    auto packet = received(frameBytes({}, Data, {}));
+    auto packet = received(frameBytes({}, LargeData, {}));
     watch = packet;
     packet->popObject(frame);
   }
   ASSERT_FALSE(watch.expired());
-  EXPECT_EQ(Bytes(frame.data(), frame.data() + frame.mediaDataSize()), Data);
+  EXPECT_EQ(Bytes(frame.data(), frame.data() + frame.mediaDataSize()), LargeData);
   frame = MediaFrame();
   EXPECT_TRUE(watch.expired());
 }
+
+struct KeptCase {
+  const char* name;
+  size_t dataSize;
+  bool withOptions;
+  bool ownBlock;  // whether the frame lets go of its packet for a block of its own bytes
+};
+
+class MediaFrameKept : public testing::TestWithParam<KeptCase> {};
+
+// A frame kept after its packet was handled (sound waiting for the main thread)
+// holds its own bytes, not the packet's 32 KiB receive block.
+TEST_P(MediaFrameKept, HoldsOnlyItsOwnBytesUnlessItFillsMostOfItsBlock) {
+  const KeptCase& c = GetParam();
+  Bytes data(c.dataSize);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+  const Bytes options = c.withOptions ? optionList({{1, text("Entrance")}}) : Bytes{};
+  std::weak_ptr<Packet> watch;
+  int64_t blockSize = 0;
+  MediaFrame frame;
+  {
+    auto packet = received(frameBytes({}, data, options));
+    watch = packet;
+    blockSize = packet->capacity();
+    packet->popObject(frame);
+    // The packet's cursor is where it was without the copy.
+    EXPECT_EQ(packet->position(), Packet::HeaderSize + MediaFrame::HeaderSize);
+  }
+  ASSERT_TRUE(frame.buffer());
+  EXPECT_EQ(watch.expired(), c.ownBlock);
+  if (c.ownBlock)
+    EXPECT_EQ(frame.buffer()->capacity(), static_cast<int64_t>(data.size() + options.size()));
+  else
+    EXPECT_EQ(frame.buffer()->capacity(), blockSize);
+  EXPECT_EQ(Bytes(frame.data(), frame.data() + frame.mediaDataSize()), data);
+  EXPECT_EQ(frame.title(), c.withOptions ? std::optional<std::string>("Entrance") : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaFrameKept,
+    testing::Values(KeptCase{"AudioFrameOf168Bytes", 168, true, true},
+                    KeptCase{"FrameWithoutData", 0, true, true},
+                    KeptCase{"FrameWithoutDataOrOptions", 0, false, true},
+                    KeptCase{"HalfTheBlock", Packet::DefaultCapacity / 2, false, true},
+                    KeptCase{"MoreThanHalfTheBlock", Packet::DefaultCapacity / 2 + 1, false, false},
+                    KeptCase{"KeyFrameLargerThanTheDefaultBlock", 3 * Packet::DefaultCapacity, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MediaFrame, NewFrameIsEmpty) {
   MediaFrame frame;
