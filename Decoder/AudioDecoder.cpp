@@ -32,4 +32,10 @@ size_t AudioDecoder::headerSize(uint32_t chipCode) {
   return Hi3511Decoder::HeaderSize;
 }
 
+double AudioDecoder::duration(size_t frameBytes, uint32_t chipCode) {
+  const size_t header = headerSize(chipCode);
+  if (frameBytes <= header) return 0.0;
+  return 2.0 * static_cast<double>(frameBytes - header) / sampleRate(chipCode);
+}
+
 }  // namespace zelvo

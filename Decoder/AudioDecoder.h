@@ -24,6 +24,9 @@ class AudioDecoder {
   static int sampleRate(uint32_t chipCode);
   // Header bytes before the codes in the chip's layout.
   static size_t headerSize(uint32_t chipCode);
+  // Seconds of sound in a frame of that many bytes: two samples a code byte after
+  // the chip's header, at the chip's rate; 0 for a frame not longer than its header.
+  static double duration(size_t frameBytes, uint32_t chipCode);
 
   // The four characters of a tag as a code (bytes in memory order).
   static uint32_t tag(const char (&text)[5]);

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <optional>
 
+#include "Decoder/AudioDecoder.h"
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
 #include "Foundation/MainThread.h"
+#include "Network/Packet.h"
 #include "Network/SyncOptionType.h"
 #include "Network/SystemInfoSyncOption.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
@@ -99,7 +101,8 @@ VideoViewController::VideoViewController(VideoViewPort& view, Collaborators coll
       view_(view),
       collaborators_(collaborators),
       hops_(std::make_shared<HopCancellation>()),
-      routes_(std::make_shared<PictureRoutes>(&view)) {
+      routes_(std::make_shared<PictureRoutes>(&view)),
+      sound_(SoundHandOver::create()) {
   ZELVO_PRECONDITION(collaborators_.clients && collaborators_.decoders && collaborators_.audio &&
                      collaborators_.timers);
   view_.setPicturesShownHandler([this](const std::vector<int64_t>& planes) { picturesShown(planes); });
@@ -920,18 +923,24 @@ void VideoViewController::handleAudioFrame(const std::shared_ptr<const MediaFram
   if (!frame->getCodecInfo(&codec)) return;
   // Behind the camera's queued pictures, so the sound never runs ahead of them.
   bool queued = collaborators_.decoders->dispatchAsyncOnQueueForCamera(
-      *camera, *client, [this, hops = hops_, frame, weak = std::weak_ptr<LiveClientPort>(client), codec] {
-        // Handed on without a wait: the queue goes on with the camera's next picture.
+      *camera, *client,
+      [this, hops = hops_, sound = sound_, frame, weak = std::weak_ptr<LiveClientPort>(client), codec] {
         auto play = [this, hops, frame, weak, codec] {
           if (hops->isCancelled()) return;
           auto client = weak.lock();
           if (client && shouldPlayAudioFrame(*frame, client.get()))
             collaborators_.audio->play(frame->data(), static_cast<int>(frame->mediaDataSize()), codec);
         };
-        if (isMainThread())
+        if (isMainThread()) {
+          sound->drain();  // what waits is older
           play();
-        else
-          runOnMain(std::move(play));
+          return;
+        }
+        // Handed on without a wait: the queue goes on with the camera's next picture. A
+        // busy main thread finds at most the newest half second of sound waiting.
+        const size_t held = frame->buffer() ? static_cast<size_t>(frame->buffer()->capacity())
+                                            : size_t{frame->mediaDataSize()} + frame->optionSize();
+        sound->push({AudioDecoder::duration(frame->mediaDataSize(), codec.chip()), held, std::move(play)});
       });
   if (!queued) zelvoLog("No decoding queue for the selected camera: audio frame dropped");
 }

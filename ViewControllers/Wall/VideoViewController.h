@@ -13,7 +13,8 @@
 // for it, so a busy main thread holds up no recorder. The selected camera's frame-shown
 // state and the trimming of its sound run on the main thread when the view has drawn
 // its picture, at most once per render. The selected camera's sound goes through its
-// decoding queue and on to the main thread without a wait. The selection is learnt
+// decoding queue and on to the main thread without a wait, through a hand-over that
+// keeps at most half a second of it (SoundHandOver). The selection is learnt
 // from the view's selectedPlaneChanged signal. Once the controller goes away no client and
 // no queue reaches it.
 //
@@ -37,6 +38,7 @@
 #include "ViewControllers/Wall/CameraMappingTable.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
 #include "ViewControllers/Wall/PictureRoutes.h"
+#include "ViewControllers/Wall/SoundHandOver.h"
 #include "ViewControllers/Wall/VideoViewControllerQueries.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
@@ -250,6 +252,7 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   // Given up in the destructor, before anything else goes.
   const std::shared_ptr<HopCancellation> hops_;
   const std::shared_ptr<PictureRoutes> routes_;
+  const std::shared_ptr<SoundHandOver> sound_;
 };
 
 }  // namespace zelvo

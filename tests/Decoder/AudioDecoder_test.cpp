@@ -123,6 +123,19 @@ TEST(AudioDecoder, SampleRateFollowsTheChip) {
         << r.chip;
 }
 
+TEST(AudioDecoder, DurationCountsTwoSamplesACodeByteAfterTheHeader) {
+  struct Row {
+    const char* chip;
+    size_t bytes;
+    double seconds;
+  };
+  for (Row r : {Row{"3511", 168, 0.04}, Row{"3531", 168, 0.01}, Row{"I320", 176, 0.04}, Row{"816x", 324, 0.04},
+                Row{"3511", 8, 0.0}, Row{"I320", 12, 0.0}, Row{"816x", 0, 0.0}})
+    EXPECT_DOUBLE_EQ(AudioDecoder::duration(r.bytes, AudioDecoder::tag(*reinterpret_cast<const char(*)[5]>(r.chip))),
+                     r.seconds)
+        << r.chip << " " << r.bytes;
+}
+
 TEST(AudioDecoder, FrameWhosePcmWouldNotFitIsNotDecoded) {
   std::vector<uint8_t> frame = hi3511Frame(0, 0, std::vector<uint8_t>(101, 0x77));
   std::vector<int16_t> out(201, 0x5555);  // one sample short

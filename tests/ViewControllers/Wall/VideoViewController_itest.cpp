@@ -13,8 +13,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include <malloc.h>
+
+#include "Decoder/AudioDecoder.h"
 #include "Decoder/VideoDecoderGroup.h"
 #include "Foundation/MainThread.h"
 #include "Foundation/QueuedHandOff.h"
@@ -26,6 +30,7 @@
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/Wall/LiveClientAdapter.h"
+#include "ViewControllers/Wall/SoundHandOver.h"
 #include "FakeTimerFactory.h"
 #include "RecorderFixture.h"
 #include "WallDecoderProbe.h"
@@ -514,6 +519,65 @@ TEST_F(WallLoopback, AControllerGoingAwayWhileVideoFlowsDoesNotHang) {
   ASSERT_TRUE(recorder.emulator.waitForClosed(0));
   QCoreApplication::processEvents();
   EXPECT_EQ(count("picture("), pictures);
+}
+
+// Bytes the process has taken from the heap and not given back, in every arena.
+size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Seconds of sound in the frames handed to the player (FakeAudio's "audio.play(n)" lines
+// of 3511 frames: an 8-byte header, then two 8000 Hz samples a byte) in log[from, to).
+double soundPlayed(const EventLog& lines, size_t from, size_t to) {
+  double seconds = 0;
+  for (size_t i = from; i < to && i < lines.size(); ++i)
+    if (lines[i].rfind("audio.play(", 0) == 0)
+      seconds += AudioDecoder::duration(std::stoul(lines[i].substr(11)), AudioDecoder::tag("3511"));
+  return seconds;
+}
+
+// The main thread held for 5 s (a slow sync of the store, a blocking call) while the
+// selected camera's sound flows: the sound waiting for it stays within half a second
+// and takes no more memory as the hold goes on, and once the thread is free the player
+// gets that half second and then the sound as it comes, not the 5 s backlog.
+TEST_F(WallLoopback, SoundDoesNotPileUpBehindAMainThreadHeldForFiveSeconds) {
+  Recorder recorder(1);
+  drop(recorder.site(1), 0);  // plane 0 selected: camera 0's sound
+  ASSERT_TRUE(test::waitUntil([&] { return count("audio.play") >= 10; }));
+  test::LogCapture logs;
+  struct Hold {
+    size_t released = 0;  // the log's length when the thread was free again
+    std::ptrdiff_t heapGrowth = 0;
+    uint64_t soundSent = 0;
+  };
+  std::optional<Hold> hold;
+  std::optional<size_t> caughtUp;
+  runOnMain([&] {
+    const size_t heapBefore = heapInUse();
+    const uint64_t sentBefore = recorder.live.audioFramesSent(0);
+    // Busy for 5 s, serving nothing.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    hold = Hold{log.size(), static_cast<std::ptrdiff_t>(heapInUse()) - static_cast<std::ptrdiff_t>(heapBefore),
+                recorder.live.audioFramesSent(0) - sentBefore};
+    // Runs after everything handed to this thread while it was held.
+    runOnMain([&] { caughtUp = log.size(); });
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return caughtUp.has_value(); }));
+  std::printf("held 5 s: %llu sound frames sent, heap grew by %lld bytes, %.2f s of sound played on release\n",
+              static_cast<unsigned long long>(hold->soundSent), static_cast<long long>(hold->heapGrowth),
+              soundPlayed(log, hold->released, *caughtUp));
+  // Seconds of 40 ms frames were sent meanwhile (125 on a quiet machine; a loaded one
+  // may move the recorder's beat).
+  EXPECT_GE(hold->soundSent, 50u);
+  // 125 frames would have held their 32 KiB receive blocks: 4 MiB.
+  EXPECT_LT(hold->heapGrowth, 1 << 20);
+  EXPECT_LE(soundPlayed(log, hold->released, *caughtUp), SoundHandOver::MaxWaitingSeconds + 1e-9);
+  EXPECT_TRUE(logs.contains("Sound waited too long for the main thread"));
+  // And the sound goes on as it comes.
+  const int played = count("audio.play");
+  ASSERT_TRUE(test::waitUntil([&] { return count("audio.play") >= played + 10; }));
 }
 
 // The interval at 5 s and the recorder cut again and again, the reconnection preference
