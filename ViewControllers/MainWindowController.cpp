@@ -517,9 +517,10 @@ void MainWindowController::videoViewSelectedPlaneChanged() {
 
 void MainWindowController::videoViewLayoutChanged() { layoutMenu_->layoutChanged(); }
 
-void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(int state) {
+void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(
+    VideoViewControllerNetworkClientState state) {
   updateColorControls();
-  if (state == VideoViewControllerNetworkClientStateBound || state == VideoViewControllerNetworkClientStateUnbound)
+  if (state == VideoViewControllerNetworkClientState::Bound || state == VideoViewControllerNetworkClientState::Unbound)
     updateRemoteSetupWindowButtonState();
 }
 

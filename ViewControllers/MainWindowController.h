@@ -223,7 +223,7 @@ class MainWindowController : public QMainWindow,
   void siteSelectionChanged();
   void videoViewSelectedPlaneChanged();
   void videoViewLayoutChanged();
-  void videoViewControllerSelectedNetworkClientStateChanged(int state);
+  void videoViewControllerSelectedNetworkClientStateChanged(VideoViewControllerNetworkClientState state);
   void videoViewControllerPlaneBound();
   void videoViewControllerPlaneUnbound();
 

@@ -88,7 +88,9 @@ void SitePanelController::awake(PanelWallPort& wall, DVRInfoViewPort* dvrView, T
 
 void SitePanelController::registerObserver(PanelWallPort& wall) {
   connect(&wall, &PanelWallPort::selectedNetworkClientStateChanged, this,
-          [this](int state) { core_->videoViewSelectedNetworkClientStateChanged(state); });
+          [this](VideoViewControllerNetworkClientState state) {
+            core_->videoViewSelectedNetworkClientStateChanged(state);
+          });
   planeConnection_ = connect(&wall.viewSignals(), &VideoViewSignals::selectedPlaneChanged, this,
                              [this] { core_->videoViewSelectedPlaneChanged(); });
 }

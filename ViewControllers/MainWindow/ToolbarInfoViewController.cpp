@@ -138,8 +138,25 @@ void ToolbarInfoViewController::warningClicked() {
   emit warningButtonClicked();
 }
 
-bool ToolbarInfoViewController::refreshesOnState(int state) {
-  return state >= 0 && state <= 9 && ((575u >> state) & 1u) != 0;
+bool ToolbarInfoViewController::refreshesOnState(VideoViewControllerNetworkClientState state) {
+  // Alarms, events and preset labels change nothing the strip shows.
+  using enum VideoViewControllerNetworkClientState;
+  switch (state) {
+    case Bound:
+    case Unbound:
+    case WillConnect:
+    case LoginSucceed:
+    case Disconnected:
+    case CameraInfoUpdated:
+    case VideoFrameShown:
+      return true;
+    case AlarmStatusUpdated:
+    case EventReceived:
+    case SystemEventReceived:
+    case PTZPresetLabelsReceived:
+      return false;
+  }
+  return false;
 }
 
 QString ToolbarInfoViewController::stringByCameraInfo(const std::optional<CameraInfo>& info,
@@ -204,7 +221,8 @@ void ToolbarInfoViewController::siteChanged(const QUrl& siteID) {
     }
 }
 
-void ToolbarInfoViewController::selectedCameraInfoUpdated(int state, const std::optional<DateTime>& frameTime) {
+void ToolbarInfoViewController::selectedCameraInfoUpdated(VideoViewControllerNetworkClientState state,
+                                                          const std::optional<DateTime>& frameTime) {
   if (!wall_->siteInfoForSelectedPlane()) {
     setHidden(true);
     return;

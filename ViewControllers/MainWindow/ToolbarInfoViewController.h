@@ -82,7 +82,7 @@ class ToolbarInfoViewController : public QObject {
   void warningClicked();
 
   // Whether a state change of the selected client refreshes the strip (0 to 5 and 9).
-  static bool refreshesOnState(int state);
+  static bool refreshesOnState(VideoViewControllerNetworkClientState state);
   // The status line of a connected camera.
   static QString stringByCameraInfo(const std::optional<CameraInfo>& info, const std::optional<DateTime>& frameTime,
                                     const FrameTimeFormatter& formatter);
@@ -107,7 +107,7 @@ class ToolbarInfoViewController : public QObject {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void selectedCameraChanged();
-  void selectedCameraInfoUpdated(int state, const std::optional<DateTime>& frameTime);
+  void selectedCameraInfoUpdated(VideoViewControllerNetworkClientState state, const std::optional<DateTime>& frameTime);
   void update(const std::shared_ptr<PanelClientPort>& client, const std::optional<DateTime>& frameTime);
   void showSiteText();
   void setStatus(const QString& text);

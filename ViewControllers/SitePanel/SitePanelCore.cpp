@@ -47,49 +47,52 @@ std::optional<CameraInfo> SitePanelCore::cameraInfo(const PanelClientPort& clien
   return cameras[static_cast<size_t>(camera)];
 }
 
-void SitePanelCore::videoViewSelectedNetworkClientStateChanged(int state) {
+void SitePanelCore::videoViewSelectedNetworkClientStateChanged(VideoViewControllerNetworkClientState state) {
   const std::shared_ptr<PanelClientPort> client = wall_.networkClientForSelectedPlane();
   if (!client) {
     clearSiteStatus();
     clearPanelViews();
     return;
   }
+  using enum VideoViewControllerNetworkClientState;
   switch (state) {
-    case 0:
+    case Bound:
       dvrView_.updateCameraInfoArray(client->cameraInfoArray());
       updatePanelViews(*client);
       updateCameraInfo(*client);
       updateAlarmInfo(*client);
       break;
-    case 1:
+    case Unbound:
       clearSiteStatus();
       clearPanelViews();
       break;
-    case 2:
+    case WillConnect:
       updatePanelViews(*client);
       break;
-    case 3:
+    case LoginSucceed:
       updatePanelViews(*client);
       updateAlarmInfo(*client);
       break;
-    case 4:
+    case Disconnected:
       updatePanelViews(*client);
       clearPanelViews();
       break;
-    case 5:
+    case CameraInfoUpdated:
       dvrView_.updateCameraInfoArray(client->cameraInfoArray());
       updatePanelViews(*client);
       break;
-    case 6:
+    case AlarmStatusUpdated:
       updateAlarmInfo(*client);
       break;
-    case 7:
+    case EventReceived:
       updateEventInfo(*client);
       break;
-    case 10:
+    case PTZPresetLabelsReceived:
       updatePresetLabels(*client);
       break;
-    default:  // 8 system event, 9 video frame, and codes the wall does not post
+    case SystemEventReceived:
+    case VideoFrameShown:
+    default:  // and codes the wall does not post
       break;
   }
 }

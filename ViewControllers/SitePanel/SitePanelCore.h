@@ -52,7 +52,7 @@ class SitePanelCore {
   static bool isPTZCamera(const std::optional<CameraInfo>& info);
 
   // The wall's notifications.
-  void videoViewSelectedNetworkClientStateChanged(int state);
+  void videoViewSelectedNetworkClientStateChanged(VideoViewControllerNetworkClientState state);
   void videoViewSelectedPlaneChanged();
   // The window stopped being the active one.
   void windowDidResignActive();

@@ -88,9 +88,9 @@ class PanelWallPort : public QObject {
   virtual std::optional<std::string> timeOutForSelectedPlane() const { return std::nullopt; }
 
  signals:
-  // The selected plane's client changed state (a VideoViewControllerNetworkClientState);
-  // for a frame shown, the frame's time.
-  void selectedNetworkClientStateChanged(int state, std::optional<DateTime> frameTime);
+  // The selected plane's client changed state; for a frame shown, the frame's time.
+  void selectedNetworkClientStateChanged(VideoViewControllerNetworkClientState state,
+                                         std::optional<DateTime> frameTime);
 };
 
 // The site-status page as the panel drives it.

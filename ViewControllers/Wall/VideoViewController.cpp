@@ -475,13 +475,13 @@ void VideoViewController::registerObserverToLiveClient(const std::shared_ptr<Liv
     liveClientCameraInfoUpdated(c, n);
   });
   observe(LiveEventReceivedNotification, [this](const std::shared_ptr<LiveClientPort>& c, const Notification&) {
-    notifySelectedNetworkClient(c.get(), -1, VideoViewControllerNetworkClientStateEventReceived);
+    notifySelectedNetworkClient(c.get(), -1, VideoViewControllerNetworkClientState::EventReceived);
   });
   observe(LiveSystemEventReceivedNotification, [this](const std::shared_ptr<LiveClientPort>& c, const Notification&) {
-    notifySelectedNetworkClient(c.get(), -1, VideoViewControllerNetworkClientStateSystemEventReceived);
+    notifySelectedNetworkClient(c.get(), -1, VideoViewControllerNetworkClientState::SystemEventReceived);
   });
   observe(LiveAlarmStatusUpdatedNotification, [this](const std::shared_ptr<LiveClientPort>& c, const Notification&) {
-    notifySelectedNetworkClient(c.get(), -1, VideoViewControllerNetworkClientStateAlarmStatusUpdated);
+    notifySelectedNetworkClient(c.get(), -1, VideoViewControllerNetworkClientState::AlarmStatusUpdated);
   });
   observe(LivePTZPresetLabelsReceivedNotification,
           [this](const std::shared_ptr<LiveClientPort>& c, const Notification& n) {
@@ -525,7 +525,7 @@ void VideoViewController::liveClientWillConnect(const std::shared_ptr<LiveClient
     record->loginRefusal.reset();
     if (table_) view_.clearPlanes(table_->planesByNetworkClient(client.get()), true, true);
   }
-  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientStateWillConnect);
+  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientState::WillConnect);
   unregisterClientToAutoReconnect(client);
 }
 
@@ -549,7 +549,7 @@ void VideoViewController::liveClientLoginSucceed(const std::shared_ptr<LiveClien
   if (isPlane(selected) && table_->networkClientByPlane(selected) == client)
     client->sendAudioChannelMask(convertNumbersToBitMask32({table_->cameraByPlane(selected)}));
   view_.clearPlanes(table_->planesByNetworkClient(client.get()), false, false);
-  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientStateLoginSucceed);
+  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientState::LoginSucceed);
 }
 
 void VideoViewController::liveClientDisconnected(const std::shared_ptr<LiveClientPort>& client,
@@ -574,7 +574,7 @@ void VideoViewController::liveClientDisconnected(const std::shared_ptr<LiveClien
     }
   }
   // Before the state is posted, so that the strip reads the refusal.
-  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientStateDisconnected);
+  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientState::Disconnected);
   collaborators_.decoders->unregisterDecodersForNetworkClient(*client);
   if (table_) {
     std::vector<int64_t> planes = table_->planesByNetworkClient(client.get());
@@ -730,14 +730,14 @@ void VideoViewController::liveClientCameraInfoUpdated(const std::shared_ptr<Live
         for (int64_t plane : table_->planesByCamera(info.number(), client.get())) view_.updatePlane(plane, info);
     }
   }
-  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientStateCameraInfoUpdated);
+  notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientState::CameraInfoUpdated);
 }
 
 void VideoViewController::liveClientPTZPresetLabelsReceived(const std::shared_ptr<LiveClientPort>& client,
                                                             const Notification& notification) {
   const int64_t* camera = notification.get<int64_t>(LiveDeviceIDKey);
   if (!camera) return;
-  notifySelectedNetworkClient(client.get(), *camera, VideoViewControllerNetworkClientStatePTZPresetLabelsReceived);
+  notifySelectedNetworkClient(client.get(), *camera, VideoViewControllerNetworkClientState::PTZPresetLabelsReceived);
 }
 
 // ---- Table delegate
@@ -757,7 +757,7 @@ void VideoViewController::cameraMappingTableBoundPlane(CameraMappingTable&, int6
   if (plane == view_.selectedPlane()) {
     if (connected) client->sendAudioChannelMask(convertNumbersToBitMask32({camera}));
     collaborators_.audio->stop();
-    emit selectedNetworkClientStateChanged(VideoViewControllerNetworkClientStateBound, std::nullopt);
+    emit selectedNetworkClientStateChanged(VideoViewControllerNetworkClientState::Bound, std::nullopt);
   }
 }
 
@@ -772,7 +772,7 @@ void VideoViewController::cameraMappingTableUnboundPlane(CameraMappingTable&, in
   if (plane == view_.selectedPlane()) {
     collaborators_.audio->stop();
     if (connected) client->sendAudioChannelMask(BitMask32::zero());
-    emit selectedNetworkClientStateChanged(VideoViewControllerNetworkClientStateUnbound, std::nullopt);
+    emit selectedNetworkClientStateChanged(VideoViewControllerNetworkClientState::Unbound, std::nullopt);
   }
 }
 
@@ -908,7 +908,7 @@ void VideoViewController::picturesShown(const std::vector<int64_t>& planes) {
   const std::optional<DateTime> time = routes_->frameTime(selected);
   if (!time) return;
   notifySelectedNetworkClient(item->networkClient.get(), item->camera,
-                              VideoViewControllerNetworkClientStateVideoFrameShown, *time);
+                              VideoViewControllerNetworkClientState::VideoFrameShown, *time);
   collaborators_.audio->discardDelayedData();
 }
 
@@ -947,7 +947,8 @@ void VideoViewController::handleAudioFrame(const std::shared_ptr<const MediaFram
 
 // ---- Posting
 
-void VideoViewController::notifySelectedNetworkClient(const LiveClientPort* client, int64_t camera, int state,
+void VideoViewController::notifySelectedNetworkClient(const LiveClientPort* client, int64_t camera,
+                                                      VideoViewControllerNetworkClientState state,
                                                       std::optional<DateTime> frameTime) {
   int64_t selected = view_.selectedPlane();
   if (!isPlane(selected)) return;

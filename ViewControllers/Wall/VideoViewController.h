@@ -41,26 +41,13 @@
 #include "ViewControllers/Wall/SoundHandOver.h"
 #include "ViewControllers/Wall/VideoViewControllerQueries.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
+#include "ViewControllers/Wall/VideoViewSignals.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
 #include "ViewControllers/Wall/WallMediaPorts.h"
 
 namespace zelvo {
 
 class HopCancellation;
-
-enum VideoViewControllerNetworkClientState : int {
-  VideoViewControllerNetworkClientStateBound = 0,
-  VideoViewControllerNetworkClientStateUnbound = 1,
-  VideoViewControllerNetworkClientStateWillConnect = 2,
-  VideoViewControllerNetworkClientStateLoginSucceed = 3,
-  VideoViewControllerNetworkClientStateDisconnected = 4,
-  VideoViewControllerNetworkClientStateCameraInfoUpdated = 5,
-  VideoViewControllerNetworkClientStateAlarmStatusUpdated = 6,
-  VideoViewControllerNetworkClientStateEventReceived = 7,
-  VideoViewControllerNetworkClientStateSystemEventReceived = 8,
-  VideoViewControllerNetworkClientStateVideoFrameShown = 9,
-  VideoViewControllerNetworkClientStatePTZPresetLabelsReceived = 10,
-};
 
 class VideoViewController : public QObject, public VideoViewControllerQueries, private CameraMappingTableDelegate {
   Q_OBJECT
@@ -176,9 +163,9 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   size_t observedClientCount() const { return records_.size(); }
 
  signals:
-  // The selected plane's client changed (a VideoViewControllerNetworkClientState); for
-  // VideoFrameShown, the time of the frame shown.
-  void selectedNetworkClientStateChanged(int state, std::optional<DateTime> frameTime);
+  // The selected plane's client changed; for VideoFrameShown, the time of the frame shown.
+  void selectedNetworkClientStateChanged(VideoViewControllerNetworkClientState state,
+                                         std::optional<DateTime> frameTime);
   void planeBound(int64_t plane);
   void planeUnbound(int64_t plane);
 
@@ -235,7 +222,8 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   ClientRecord* recordOf(const LiveClientPort* client) const;
   bool isPlane(int64_t plane) const;
 
-  void notifySelectedNetworkClient(const LiveClientPort* client, int64_t camera, int state,
+  void notifySelectedNetworkClient(const LiveClientPort* client, int64_t camera,
+                                   VideoViewControllerNetworkClientState state,
                                    std::optional<DateTime> frameTime = std::nullopt);
 
   VideoViewPort& view_;

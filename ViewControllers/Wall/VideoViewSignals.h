@@ -10,6 +10,22 @@
 
 namespace zelvo {
 
+// What happened to the selected plane's client, as the wall tells the site panel, the
+// toolbar strip and the main window. Logs and tests print it as its number.
+enum class VideoViewControllerNetworkClientState : int {
+  Bound = 0,
+  Unbound = 1,
+  WillConnect = 2,
+  LoginSucceed = 3,
+  Disconnected = 4,
+  CameraInfoUpdated = 5,
+  AlarmStatusUpdated = 6,
+  EventReceived = 7,
+  SystemEventReceived = 8,
+  VideoFrameShown = 9,
+  PTZPresetLabelsReceived = 10,
+};
+
 class VideoViewSignals : public QObject {
   Q_OBJECT
  public:

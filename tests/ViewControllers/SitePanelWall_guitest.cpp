@@ -281,9 +281,9 @@ TEST_F(SitePanelWallTest, StripAfterLoginThenFrameTimesThenDisconnectedAndReconn
   std::optional<DateTime> lastFrame;
   QObject watch;
   QObject::connect(wall_.get(), &PanelWallPort::selectedNetworkClientStateChanged, &watch,
-                   [&](int state, const std::optional<DateTime>& time) {
+                   [&](VideoViewControllerNetworkClientState state, const std::optional<DateTime>& time) {
                      if (time) lastFrame = *time;
-                     seen.emplace_back(state, strip_->textContent()->text());
+                     seen.emplace_back(static_cast<int>(state), strip_->textContent()->text());
                    });
   drop(recorder.archive(4));
   ASSERT_TRUE(test::waitUntil([&] { return lastFrame.has_value(); }));

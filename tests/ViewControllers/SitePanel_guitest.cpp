@@ -59,7 +59,7 @@ class SitePanelTest : public testing::Test {
   void TearDown() override { panel_->presetLabelWindow()->reject(); }
 
   void postState(int state) {
-    emit wall_.selectedNetworkClientStateChanged(state, std::nullopt);
+    emit wall_.selectedNetworkClientStateChanged(static_cast<VideoViewControllerNetworkClientState>(state), std::nullopt);
   }
   void selectCamera(int64_t cam) {
     wall_.select(client_, cam, {site_});

@@ -29,8 +29,8 @@ class WallControllerTest : public ::testing::Test {
       log.push_back("unbound(" + std::to_string(plane) + ")");
     });
     QObject::connect(wall, &VideoViewController::selectedNetworkClientStateChanged,
-                     [this](int state, const std::optional<DateTime>& time) {
-                       log.push_back("state(" + std::to_string(state) + ")");
+                     [this](VideoViewControllerNetworkClientState state, const std::optional<DateTime>& time) {
+                       log.push_back("state(" + std::to_string(static_cast<int>(state)) + ")");
                        if (time) frameTimes.push_back(*time);
                      });
     log.clear();

@@ -141,7 +141,9 @@ class WallEndToEnd : public ::testing::Test {
     view->setControllerQueries(controller.get());
     controller->setMainWindow(&mainWindow);
     controller->awake();
-    QObject::connect(controller.get(), &VideoViewController::selectedNetworkClientStateChanged, [this](int state) {
+    QObject::connect(controller.get(), &VideoViewController::selectedNetworkClientStateChanged,
+                     [this](VideoViewControllerNetworkClientState changed) {
+      const int state = static_cast<int>(changed);
       // The connection's states; alarms, events and presets (6, 7, 8, 10) come in between
       // in any order.
       if ((state >= 6 && state <= 8) || state == 10) return;

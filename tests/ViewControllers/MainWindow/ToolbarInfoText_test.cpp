@@ -45,7 +45,7 @@ TEST(ToolbarInfoText, StatusLineOfAConnectedCamera) {
 TEST(ToolbarInfoText, OnlyPlaneAndConnectionStatesAndFramesRefresh) {
   for (int state = -2; state <= 12; ++state) {
     const bool refreshes = (state >= 0 && state <= 5) || state == 9;
-    EXPECT_EQ(ToolbarInfoViewController::refreshesOnState(state), refreshes) << state;
+    EXPECT_EQ(ToolbarInfoViewController::refreshesOnState(static_cast<VideoViewControllerNetworkClientState>(state)), refreshes) << state;
   }
 }
 

@@ -66,7 +66,7 @@ class ToolbarInfoViewTest : public testing::Test, public ToolbarInfoViewDelegate
   void toolbarInfoViewWarningClicked() override { ++warningClicks_; }
 
   void postState(int state, std::optional<DateTime> time = std::nullopt) {
-    emit wall_.selectedNetworkClientStateChanged(state, time);
+    emit wall_.selectedNetworkClientStateChanged(static_cast<VideoViewControllerNetworkClientState>(state), time);
   }
   void selectPlane(std::shared_ptr<PanelClientPort> client, int64_t cam, std::vector<std::shared_ptr<SiteInfo>> sites) {
     wall_.select(std::move(client), cam, std::move(sites));
@@ -255,7 +255,7 @@ TEST(ToolbarInfoViewOwnership, TheStripGoesWithTheToolbarItIsPlacedIn) {
   EXPECT_TRUE(view.isNull());
   // The wall's notices no longer reach it, and the main window's calls do nothing.
   emit wall.viewSignals().selectedPlaneChanged();
-  emit wall.selectedNetworkClientStateChanged(5, std::nullopt);
+  emit wall.selectedNetworkClientStateChanged(VideoViewControllerNetworkClientState::CameraInfoUpdated, std::nullopt);
   strip.logRowAdded();
   strip.sitePanelSelected(2);
   strip.setHidden(true);

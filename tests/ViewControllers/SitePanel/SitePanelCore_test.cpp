@@ -120,7 +120,7 @@ TEST_F(SitePanelCoreTest, EachStateCallsItsUpdatesInOrder) {
     SCOPED_TRACE(c.state);
     selectCamera(0);
     takeCalls();
-    core_.videoViewSelectedNetworkClientStateChanged(c.state);
+    core_.videoViewSelectedNetworkClientStateChanged(static_cast<VideoViewControllerNetworkClientState>(c.state));
     EXPECT_EQ(takeCalls(), c.calls);
   }
 }
@@ -130,7 +130,7 @@ TEST_F(SitePanelCoreTest, WithoutAClientEveryStateClearsThePanel) {
   for (int state = -1; state <= 11; ++state) {
     SCOPED_TRACE(state);
     takeCalls();
-    core_.videoViewSelectedNetworkClientStateChanged(state);
+    core_.videoViewSelectedNetworkClientStateChanged(static_cast<VideoViewControllerNetworkClientState>(state));
     EXPECT_EQ(takeCalls(),
               (Calls{"dvr.showSiteStatus(none)", "control.showSiteStatus(none,none)", "dvr.updateCameraCount(0,0,0)",
                      "dvr.updateCameraInfoArray(none)", "dvr.enableAlarmButton(NO)", "control.enablePTZButton(NO)"}));
@@ -261,16 +261,16 @@ TEST_F(SitePanelCoreTest, AHoldCutShortStopsTheStartedCamera) {
          t.core_.videoViewSelectedPlaneChanged();
        }},
       {"buttons disabled by a disconnection",
-       [](SitePanelCoreTest& t) { t.core_.videoViewSelectedNetworkClientStateChanged(4); }},
+       [](SitePanelCoreTest& t) { t.core_.videoViewSelectedNetworkClientStateChanged(VideoViewControllerNetworkClientState::Disconnected); }},
       {"plane unbound",
        [](SitePanelCoreTest& t) {
          t.wall_.unbind();
-         t.core_.videoViewSelectedNetworkClientStateChanged(1);
+         t.core_.videoViewSelectedNetworkClientStateChanged(VideoViewControllerNetworkClientState::Unbound);
        }},
       {"camera without PTZ selected on the same client",
        [](SitePanelCoreTest& t) {
          t.selectCamera(1);
-         t.core_.videoViewSelectedNetworkClientStateChanged(5);
+         t.core_.videoViewSelectedNetworkClientStateChanged(VideoViewControllerNetworkClientState::CameraInfoUpdated);
        }},
       {"window deactivated", [](SitePanelCoreTest& t) { t.core_.windowDidResignActive(); }},
   };

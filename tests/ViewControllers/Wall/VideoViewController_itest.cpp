@@ -87,7 +87,9 @@ class WallLoopback : public ::testing::Test {
     controller = std::make_unique<VideoViewController>(
         view, VideoViewController::Collaborators{&clients, &decoders, &audio, &timerFactory});
     controller->awake();
-    QObject::connect(controller.get(), &VideoViewController::selectedNetworkClientStateChanged, [this](int state) {
+    QObject::connect(controller.get(), &VideoViewController::selectedNetworkClientStateChanged,
+                     [this](VideoViewControllerNetworkClientState changed) {
+      const int state = static_cast<int>(changed);
       // The connection's states; the recorder's alarms, events and presets (6, 7, 8, 10)
       // come between them in any order.
       if (state >= 6 && state <= 8) return;
@@ -116,7 +118,7 @@ class WallLoopback : public ::testing::Test {
   // the same turn of events as the camera information, before a wait looks.
   int lastConnectionState() const {
     for (auto it = states.rbegin(); it != states.rend(); ++it)
-      if (*it != VideoViewControllerNetworkClientStateVideoFrameShown) return *it;
+      if (*it != static_cast<int>(VideoViewControllerNetworkClientState::VideoFrameShown)) return *it;
     return -1;
   }
   int count(const std::string& fragment) const {
