@@ -294,7 +294,6 @@ void MainWindowController::awakeFromNib() {
   siteTreeViewController_->expandNodeParents();
   registerObserver();
   settingToolbarItem();
-  sitePanelController_->setDelegate(this);
   sitePanelController_->awake(*panelWall_, dvrInfoView_);
   toolbarInfoViewController_->awake(*panelWall_);
   logViewController_->loadView(sitePanelController_->logView());
@@ -817,10 +816,6 @@ std::shared_ptr<ChildNode> MainWindowController::selectRowOf(const QUrl& nodeID)
 
 void MainWindowController::siteAdded(const std::shared_ptr<SiteInfo>& site) {
   siteTreeViewController_->core().addSite(*site);
-}
-
-void MainWindowController::siteEdited(const std::shared_ptr<SiteInfo>&) {
-  // The tree follows the site's change (addressBookSiteChanged), as every holder does.
 }
 
 void MainWindowController::addressBookSiteChanged(const AddressBook::SiteChange& change) {

@@ -102,7 +102,6 @@ struct MainWindowComponents {
 
 class MainWindowController : public QMainWindow,
                              public WallMainWindowPort,
-                             public SitePanelControllerDelegate,
                              public ToolbarInfoViewDelegate,
                              private AddressBook::Listener {
   Q_OBJECT
@@ -232,7 +231,6 @@ class MainWindowController : public QMainWindow,
 
   // AddressBook::Listener: the tree follows the book.
   void siteAdded(const std::shared_ptr<SiteInfo>& site) override;
-  void siteEdited(const std::shared_ptr<SiteInfo>& site) override;
   void siteRemoved(const QUrl& siteID) override;
   void favoriteAdded(const std::shared_ptr<FavoriteTarget>& favorite, bool isNew) override;
   void favoriteRenamed(const QUrl& favoriteID, const QString& name) override;

@@ -33,12 +33,6 @@ class ControlView;
 class LogView;
 class PTZPresetLabelWindow;
 
-// The panel asks nothing of its delegate.
-class SitePanelControllerDelegate {
- public:
-  virtual ~SitePanelControllerDelegate() = default;
-};
-
 class SitePanelController : public QWidget {
   Q_OBJECT
  public:
@@ -51,9 +45,6 @@ class SitePanelController : public QWidget {
   // without one the status page shows nothing. Both must outlive the controller, and so
   // must timers (the PTZ buttons' repeat).
   void awake(PanelWallPort& wall, DVRInfoViewPort* dvrView = nullptr, TimerFactory& timers = mainThreadTimerFactory());
-
-  void setDelegate(SitePanelControllerDelegate* delegate) { delegate_ = delegate; }
-  SitePanelControllerDelegate* delegate() const { return delegate_; }
 
   // Shows page 0..2 and marks its tab, without telling anyone.
   void selectPanel(int panel);
@@ -101,7 +92,6 @@ class SitePanelController : public QWidget {
   std::unique_ptr<NoStatusView> noStatusView_;
   ColorControls* colorControls_ = nullptr;
   std::unique_ptr<SitePanelCore> core_;
-  SitePanelControllerDelegate* delegate_ = nullptr;
   PanelWallPort* wall_ = nullptr;
   QMetaObject::Connection planeConnection_;
 };

@@ -233,7 +233,6 @@ void AddressBook::siteEdited(SiteInfo& record, const std::shared_ptr<Site>& row,
     setOperatorValues(*site, values);
     save();
     if (isYes(site->deleted())) return;
-    if (listener_) listener_->siteEdited(SiteInfo::makeSiteInfo(*site));
     tell(id, fields, origin);
   };
   registerUndo({QStringLiteral("Edit Site"), [apply, before] { apply(before, SiteChange::Origin::Undo); },

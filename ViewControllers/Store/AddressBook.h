@@ -32,7 +32,6 @@ class AddressBook {
    public:
     virtual ~Listener() = default;
     virtual void siteAdded(const std::shared_ptr<SiteInfo>& site) = 0;
-    virtual void siteEdited(const std::shared_ptr<SiteInfo>& site) = 0;
     virtual void siteRemoved(const QUrl& siteID) = 0;
     // New: the operator has just stored it (it starts its rename); not new: it came back.
     virtual void favoriteAdded(const std::shared_ptr<FavoriteTarget>& favorite, bool isNew) = 0;

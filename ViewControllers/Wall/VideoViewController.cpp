@@ -22,8 +22,6 @@ namespace zelvo {
 
 namespace {
 
-VideoViewController* sharedInstance = nullptr;
-
 const CameraInfo* findCameraInfo(const CameraInfoArray& cameras, int64_t camera) {
   if (!cameras) return nullptr;
   for (const CameraInfo& info : *cameras)
@@ -121,10 +119,7 @@ VideoViewController::~VideoViewController() {
   for (const auto& record : records_) collaborators_.decoders->unregisterDecodersForNetworkClient(*record->client);
   records_.clear();
   if (table_) table_->setDelegate(nullptr);
-  if (sharedInstance == this) sharedInstance = nullptr;
 }
-
-VideoViewController* VideoViewController::sharedController() { return sharedInstance; }
 
 void VideoViewController::awake() {
   ZELVO_PRECONDITION(table_ == nullptr);
@@ -137,12 +132,10 @@ void VideoViewController::awake() {
       connect(view, &VideoViewSignals::planeDragged, this, &VideoViewController::videoViewPlaneDragged),
       connect(view, &VideoViewSignals::deleteRequested, this, &VideoViewController::videoViewDeleteRequested),
   };
-  view_.registerForDraggedTypes({QString::fromLatin1(SitePasteBoard)});
   table_ = std::make_unique<CameraMappingTable>(MaxPlaneCount);
   table_->setDelegate(this);
   routes_->setSelectedPlane(view_.selectedPlane());
   collaborators_.audio->initialize();
-  sharedInstance = this;
   autoReconnecter_ = std::make_unique<AutoReconnecter>(*collaborators_.timers);
   initWithPreference();
 }
@@ -379,12 +372,6 @@ void VideoViewController::unbindAllPlanes() {
 
 void VideoViewController::disconnectAllNetworkClients() { unbindAllPlanes(); }
 
-void VideoViewController::disconnectAllNetworkClientsExcept(const LiveClientPort* client) {
-  if (!table_) return;
-  for (const auto& other : table_->allNetworkClients())
-    if (other.get() != client) other->disconnect();
-}
-
 // ---- Queries
 
 bool VideoViewController::isPlane(int64_t plane) const {
@@ -610,15 +597,6 @@ std::optional<std::string> VideoViewController::timeOutForSelectedPlane() const 
 std::optional<std::string> VideoViewController::loginRefusalForSelectedPlane() const {
   std::shared_ptr<LiveClientPort> client = networkClientForSelectedPlane();
   return client ? loginRefusalForNetworkClient(client.get()) : std::nullopt;
-}
-
-void VideoViewController::siteEdited(const SiteInfo& edited) {
-  if (!edited.siteID()) return;
-  AddressBook::SiteChange change;
-  change.siteID = *edited.siteID();
-  change.fields = AddressBook::SiteChange::Name | AddressBook::SiteChange::ConnectionFields;
-  change.site = deepCopy(edited);
-  siteChanged(change);
 }
 
 void VideoViewController::siteChanged(const AddressBook::SiteChange& change) {

@@ -72,9 +72,6 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
                                QObject* parent = nullptr);
   ~VideoViewController() override;
 
-  // The instance that awoke last (null before, and after it went away).
-  static VideoViewController* sharedController();
-
   // Wired by the main window; without them a connect is not asked about and the
   // stored sites are not updated, and the preferences read as missing.
   void setMainWindow(WallMainWindowPort* mainWindow) { mainWindow_ = mainWindow; }
@@ -112,12 +109,9 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   // strip, the panel and the log show). A removed site's planes are unbound, which
   // disconnects it.
   void siteChanged(const AddressBook::SiteChange& change);
-  // The same for a site whose address, port, user and password are those of `edited`.
-  void siteEdited(const SiteInfo& edited);
   void closeSelectedPlane();
   void unbindAllPlanes();
   void disconnectAllNetworkClients();
-  void disconnectAllNetworkClientsExcept(const LiveClientPort* client);
 
   // Queries (the table at the moment of the call).
   std::shared_ptr<LiveClientPort> networkClientForPlane(int64_t plane) const;

@@ -24,9 +24,6 @@
 
 namespace zelvo {
 
-// The drag type the controller registers on the view; nothing writes it.
-inline constexpr char SitePasteBoard[] = "SitePasteBoard";
-
 class VideoViewPort {
  public:
   virtual ~VideoViewPort() = default;

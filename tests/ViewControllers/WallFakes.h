@@ -25,6 +25,8 @@
 #include "Network/NetworkClient.h"
 #include "Network/Packet.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
+#include "ViewControllers/Store/AddressBook.h"
+#include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/Store/SiteInfo.h"
 #include "Foundation/TimerFactory.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
@@ -476,5 +478,15 @@ class FakeTimers : public TimerFactory {
   }
   std::vector<Timer*> running_;
 };
+
+// The address book's change for an edit of a stored site's name and connection fields,
+// as the wall hears it.
+inline AddressBook::SiteChange siteEdit(const SiteInfo& edited) {
+  AddressBook::SiteChange change;
+  if (edited.siteID()) change.siteID = *edited.siteID();
+  change.fields = AddressBook::SiteChange::Name | AddressBook::SiteChange::ConnectionFields;
+  change.site = deepCopy(edited);
+  return change;
+}
 
 }  // namespace zelvo::test

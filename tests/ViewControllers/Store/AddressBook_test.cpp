@@ -29,7 +29,6 @@ namespace {
 class RecordingListener : public AddressBook::Listener {
  public:
   void siteAdded(const std::shared_ptr<SiteInfo>& site) override { told.push_back("+site " + name(site)); }
-  void siteEdited(const std::shared_ptr<SiteInfo>& site) override { told.push_back("~site " + name(site)); }
   void siteRemoved(const QUrl&) override { told.push_back("-site"); }
   void favoriteAdded(const std::shared_ptr<FavoriteTarget>& favorite, bool isNew) override {
     told.push_back((isNew ? "+new favorite " : "+favorite ") + favorite->name().value_or("").toStdString());

@@ -432,7 +432,7 @@ TEST_P(WallLoginRefusal, IsShownAndNotRetriedUntilTheOperatorActs) {
   auto edited = recorder.site(2);
   edited->setSiteID(site->siteID());
   edited->setUser(QStringLiteral("admin"));
-  controller->siteEdited(*edited);
+  controller->siteChanged(test::siteEdit(*edited));
   tick(timers);
   ASSERT_TRUE(recorder.emulator.waitForLogins(1));
   ASSERT_TRUE(test::waitUntil([&] { return lastConnectionState() == 5; }));

@@ -16,15 +16,13 @@ using test::EventLog;
 using test::FakeClient;
 using test::FakeState;
 
-TEST_F(WallControllerTest, AwakeRegistersTheDragTypeStartsTheSoundAndBecomesShared) {
+TEST_F(WallControllerTest, AwakeStartsTheSound) {
   EventLog awakeLog;
   test::FakeView otherView(awakeLog);
   test::FakeAudio otherAudio(awakeLog);
   VideoViewController other(otherView, {&factory, &decoders, &otherAudio, &timers});
-  EXPECT_EQ(VideoViewController::sharedController(), controller.get());
   other.awake();
-  EXPECT_EQ(awakeLog, (EventLog{"dragType(SitePasteBoard)", "audio.initialize"}));
-  EXPECT_EQ(VideoViewController::sharedController(), &other);
+  EXPECT_EQ(awakeLog, (EventLog{"audio.initialize"}));
   EXPECT_EQ(other.cameraMappingTable().size(), 64u);
 }
 
@@ -732,12 +730,12 @@ TEST_P(WallControllerEnd, IsRetriedUnlessTheLoginWasRefused) {
   // An edit of another site changes nothing; an edit of this one brings it back.
   auto other = site();
   other->setSiteID(QUrl("x-zelvo://8"));
-  controller->siteEdited(*other);
+  controller->siteChanged(test::siteEdit(*other));
   EXPECT_FALSE(controller->autoReconnecter()->isRegistered(connection));
   auto edited = site();
   edited->setSiteID(QUrl("x-zelvo://7"));
   edited->setPassword(QStringLiteral("right"));
-  controller->siteEdited(*edited);
+  controller->siteChanged(test::siteEdit(*edited));
   EXPECT_TRUE(controller->autoReconnecter()->isRegistered(connection));
   controller->reconnectSelectedPlane();
   EXPECT_EQ(take(), (EventLog{"A.connect(127.0.0.1:5000,admin,right)"}));
@@ -816,19 +814,6 @@ TEST_F(WallControllerTest, AClientWithoutAttachmentsHasNoSiteAndOnlyALogLine) {
   controller->reconnectSelectedPlane();
   EXPECT_EQ(count("A.connect"), 1);
   EXPECT_TRUE(logs.contains("no site attached"));
-}
-
-TEST_F(WallControllerTest, DisconnectingAllButOneKeepsThePlanes) {
-  auto a = site();
-  a->setCameraCount(1);
-  controller->connectToSite(a, 0);
-  auto b = site("10.0.0.2");
-  b->setCameraCount(1);
-  controller->connectToSite(b, 1);
-  take();
-  controller->disconnectAllNetworkClientsExcept(A().get());
-  EXPECT_EQ(take(), (EventLog{"B.disconnect"}));
-  EXPECT_EQ(controller->boundNetworkClientCount(), 2);
 }
 
 }  // namespace
