@@ -88,9 +88,9 @@ std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, co
 std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, const StreamError* error);
 
 // Notification names, each posted with the client as the object.
-inline const std::string NetworkWillConnectNotification = "NetworkWillConnectNotification";
-inline const std::string NetworkLoginSucceedNotification = "NetworkLoginSucceedNotification";
-inline const std::string NetworkDisconnectedNotification = "NetworkDisconnectedNotification";
+inline constexpr char NetworkWillConnectNotification[] = "NetworkWillConnectNotification";
+inline constexpr char NetworkLoginSucceedNotification[] = "NetworkLoginSucceedNotification";
+inline constexpr char NetworkDisconnectedNotification[] = "NetworkDisconnectedNotification";
 // User info of NetworkDisconnectedNotification: the reason (int), and for reason 8
 // the error (StreamError).
 inline const std::string NetworkDisconnectionReasonKey = "NetworkDisconnectionReasonKey";

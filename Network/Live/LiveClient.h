@@ -49,12 +49,12 @@ namespace zelvo {
 //     output also LiveDeviceIDKey (int64_t channel)
 //   LivePTZPresetLabelsReceivedNotification: LiveDeviceIDKey (int64_t camera),
 //     LivePTZPresetLabelsKey (std::vector<std::string>)
-inline const std::string LiveMediaFrameReceivedNotification = "LiveMediaFrameReceivedNotification";
-inline const std::string LiveCameraInfoUpdatedNotification = "LiveCameraInfoUpdatedNotification";
-inline const std::string LiveEventReceivedNotification = "LiveEventReceivedNotification";
-inline const std::string LiveSystemEventReceivedNotification = "LiveSystemEventReceivedNotification";
-inline const std::string LiveAlarmStatusUpdatedNotification = "LiveAlarmStatusUpdatedNotification";
-inline const std::string LivePTZPresetLabelsReceivedNotification = "LivePTZPresetLabelsReceivedNotification";
+inline constexpr char LiveMediaFrameReceivedNotification[] = "LiveMediaFrameReceivedNotification";
+inline constexpr char LiveCameraInfoUpdatedNotification[] = "LiveCameraInfoUpdatedNotification";
+inline constexpr char LiveEventReceivedNotification[] = "LiveEventReceivedNotification";
+inline constexpr char LiveSystemEventReceivedNotification[] = "LiveSystemEventReceivedNotification";
+inline constexpr char LiveAlarmStatusUpdatedNotification[] = "LiveAlarmStatusUpdatedNotification";
+inline constexpr char LivePTZPresetLabelsReceivedNotification[] = "LivePTZPresetLabelsReceivedNotification";
 inline const std::string LiveMediaFrameKey = "LiveMediaFrameKey";
 inline const std::string LiveCameraInfoArrayKey = "LiveCameraInfoArrayKey";
 inline const std::string LiveDeviceIDKey = "LiveDeviceIDKey";

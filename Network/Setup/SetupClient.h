@@ -26,9 +26,9 @@ namespace zelvo {
 // SetupOSDImageNotification: SetupOSDImageKey (std::shared_ptr<const OSDImage>)
 // SetupOSDSizeNotification: SetupOSDScreenSizeKey (QSizeF), SetupOSDDialogRectKey (QRectF)
 // SetupBusyNotification: no user info; posted on the network thread
-inline const std::string SetupOSDImageNotification = "SetupOSDImageNotification";
-inline const std::string SetupOSDSizeNotification = "SetupOSDSizeNotification";
-inline const std::string SetupBusyNotification = "SetupBusyNotification";
+inline constexpr char SetupOSDImageNotification[] = "SetupOSDImageNotification";
+inline constexpr char SetupOSDSizeNotification[] = "SetupOSDSizeNotification";
+inline constexpr char SetupBusyNotification[] = "SetupBusyNotification";
 inline const std::string SetupOSDImageKey = "SetupOSDImageKey";
 inline const std::string SetupOSDScreenSizeKey = "SetupOSDScreenSizeKey";
 inline const std::string SetupOSDDialogRectKey = "SetupOSDDialogRectKey";

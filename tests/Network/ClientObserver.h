@@ -77,9 +77,8 @@ struct SeenNotification {
 class ClientObserver : public NetworkClientDelegate {
  public:
   explicit ClientObserver(NetworkClient& client) : client_(client) {
-    for (const std::string* name :
-         {&NetworkWillConnectNotification, &NetworkLoginSucceedNotification, &NetworkDisconnectedNotification})
-      observations_.push_back(client.addObserver(*name, [this](const Notification& n) { seen(n); }));
+    for (const char* name : {NetworkWillConnectNotification, NetworkLoginSucceedNotification, NetworkDisconnectedNotification})
+      observations_.push_back(client.addObserver(name, [this](const Notification& n) { seen(n); }));
     client.setDelegate(this);
   }
   ~ClientObserver() override { client_.setDelegate(nullptr); }

@@ -40,7 +40,7 @@ class NotificationLog {
           PlaybackPausedWithReasonNotification, PlaybackRecordingCalendarReceivedNotification,
           PlaybackRecordingTimeSliceListReceivedNotification, PlaybackRecordingSectionListReceivedNotification,
           PlaybackEventCalendarReceivedNotification, PlaybackEventListReceivedNotification,
-          NetworkLoginSucceedNotification.c_str(), NetworkDisconnectedNotification.c_str()})
+          NetworkLoginSucceedNotification, NetworkDisconnectedNotification})
       observations_.emplace_back(NotificationCenter::defaultCenter(), name, object, [this](const Notification& n) {
         std::lock_guard lock(mutex_);
         posted_.push_back({n.name, n.userInfo});
