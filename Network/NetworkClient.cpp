@@ -390,7 +390,7 @@ void NetworkClient::handleStreamEvent(const ByteStream* stream, ByteStream::Even
 
 void NetworkClient::handleStreamEventOpenCompleted() {
   if (loginStatus() != NetworkLoginStatusConnecting) return;
-  // Status 1 first: a packet sent at status 0 is dropped.
+  // SyncQueued first: a packet sent while still Connecting is dropped.
   setLoginStatus(NetworkLoginStatusSyncQueued);
   sendSyncPacket();
 }

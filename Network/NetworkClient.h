@@ -64,7 +64,8 @@ std::string NetworkDisconnectionReasonDescription(int reason);
 // Login response codes 3, 4 and 5 keep their number as the reason; any other is 6.
 int LoginResponseCodeToDisconnectionReason(int code);
 
-// Errors the client itself reports with reason 8 (socket errors keep Qt's codes).
+// Errors the client itself reports with NetworkDisconnectionReasonStreamError (socket
+// errors keep Qt's codes).
 enum NetworkClientErrorCode : int {
   NetworkClientErrorPortOutOfRange = 1001,
   NetworkClientErrorPacketTooLarge = 1002,
@@ -91,8 +92,8 @@ std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, cons
 inline constexpr char NetworkWillConnectNotification[] = "NetworkWillConnectNotification";
 inline constexpr char NetworkLoginSucceedNotification[] = "NetworkLoginSucceedNotification";
 inline constexpr char NetworkDisconnectedNotification[] = "NetworkDisconnectedNotification";
-// User info of NetworkDisconnectedNotification: the reason (int), and for reason 8
-// the error (StreamError).
+// User info of NetworkDisconnectedNotification: the reason (a NetworkDisconnectionReason
+// as int), and for NetworkDisconnectionReasonStreamError the error (StreamError).
 inline const std::string NetworkDisconnectionReasonKey = "NetworkDisconnectionReasonKey";
 inline const std::string NetworkDisconnectionErrorKey = "NetworkDisconnectionErrorKey";
 
@@ -123,11 +124,12 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   NetworkClient& operator=(const NetworkClient&) = delete;
 
   // Any thread. Appends the attachment (when given), then connects on the network
-  // thread; a connected client is disconnected first (reason 0).
+  // thread; a connected client is disconnected first (NetworkDisconnectionReasonLocal).
   void connectToHost(const std::string& host, unsigned port, const std::string& userName, const std::string& password);
   void connectToHost(const std::string& host, unsigned port, const std::string& userName, const std::string& password,
                      std::any attachment);
-  // Any thread. Disconnects with reason 0; posts nothing when there is no connection.
+  // Any thread. Disconnects with NetworkDisconnectionReasonLocal; posts nothing when there
+  // is no connection.
   void disconnect();
   // Any thread. A packed packet; written whole and in order with the other packets
   // sent from the same thread. Dropped with a log line unless logged in.
@@ -159,7 +161,8 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
 
   // Seams for tests and tools. Set them before connecting.
   void setStreamFactory(StreamFactory factory);
-  // A connection that has not logged in within this time ends with reason 8.
+  // A connection that has not logged in within this time ends with
+  // NetworkDisconnectionReasonStreamError.
   void setHandshakeTimeout(std::chrono::milliseconds timeout);
   // What a read event does with the bytes it read (the benchmark and the fuzz
   // target feed it directly). Network thread only, with a connection open.

@@ -14,7 +14,7 @@ class NetworkClientDelegate {
  public:
   virtual ~NetworkClientDelegate() = default;
   virtual void networkClientLoginSucceed(NetworkClient& /*client*/) {}
-  // error is set for reason 8 only.
+  // error is set for NetworkDisconnectionReasonStreamError only.
   virtual void networkClient(NetworkClient& /*client*/, int /*disconnectedByReason*/,
                              const std::optional<StreamError>& /*error*/) {}
 };

@@ -53,7 +53,8 @@ constexpr int MaxDialogSide = 4096;
 std::optional<QSize> clientSizeForDialogRect(const QRectF& dialogRect);
 
 // The setup connection's port: two above the site's. A port that does not fit, or no
-// port, gives 0, which the client refuses (reason 8) instead of wrapping it to another.
+// port, gives 0, which the client refuses (NetworkDisconnectionReasonStreamError) instead
+// of wrapping it to another.
 unsigned setupPort(std::optional<qint64> sitePort);
 
 }  // namespace zelvo::remotesetup
