@@ -776,11 +776,9 @@ void MainWindowController::liveClientCameraInfoUpdated(const Notification& notif
   if (!client) return;
   const std::shared_ptr<const SyncInfo> peer = client->peerInfo();
   const auto system = peer ? peer->syncOption<SystemInfoSyncOption>(SyncOptionTypeSystemInfo) : nullptr;
-  for (const std::any& attachment : client->attachments()) {
-    const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachment);
-    if (!site || !*site) continue;
-    if (system) (*site)->setCameraCount(system->videoInCount());
-    updateSiteFromSiteInfo(*site, client->cameraInfoArray());
+  for (const std::shared_ptr<SiteInfo>& site : client->attachedSites()) {
+    if (system) site->setCameraCount(system->videoInCount());
+    updateSiteFromSiteInfo(site, client->cameraInfoArray());
   }
 }
 

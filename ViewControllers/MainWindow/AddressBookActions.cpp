@@ -47,10 +47,8 @@ class AddressBookCommand : public QUndoCommand {
 };
 
 std::shared_ptr<SiteInfo> lastAttachment(const LiveClientPort& client) {
-  const std::vector<std::any> attachments = client.attachments();
-  if (attachments.empty()) return nullptr;
-  const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachments.back());
-  return site ? *site : nullptr;
+  const std::vector<std::shared_ptr<SiteInfo>> sites = client.attachedSites();
+  return sites.empty() ? nullptr : sites.back();
 }
 
 }  // namespace

@@ -39,12 +39,10 @@ const NetworkClient* postingClient(const Notification& notification) {
 std::vector<QString> LogViewController::siteNames(const NetworkClient* client) const {
   std::vector<QString> names;
   if (!client) return names;
-  for (const std::any& attachment : client->attachments()) {
-    if (const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachment); site && *site) {
-      std::optional<QString> stored;
-      if (siteNameResolver_ && (*site)->siteID()) stored = siteNameResolver_(*(*site)->siteID());
-      names.push_back(stored ? *stored : (*site)->name().value_or(QString()));
-    }
+  for (const std::shared_ptr<SiteInfo>& site : attachedSites(client->attachments())) {
+    std::optional<QString> stored;
+    if (siteNameResolver_ && site->siteID()) stored = siteNameResolver_(*site->siteID());
+    names.push_back(stored ? *stored : site->name().value_or(QString()));
   }
   return names;
 }

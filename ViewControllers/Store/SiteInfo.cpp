@@ -59,4 +59,17 @@ QString SiteInfo::cameraTitleAtIndex(qint64 n) const {
   return camTitles_->value(QString::number(n));
 }
 
+std::vector<std::shared_ptr<SiteInfo>> attachedSites(const std::vector<std::any>& attachments) {
+  std::vector<std::shared_ptr<SiteInfo>> sites;
+  for (const std::any& attachment : attachments)
+    if (const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachment); site && *site) sites.push_back(*site);
+  return sites;
+}
+
+std::shared_ptr<SiteInfo> lastAttachedSite(const std::vector<std::any>& attachments) {
+  if (attachments.empty()) return nullptr;
+  const auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachments.back());
+  return site ? *site : nullptr;
+}
+
 }  // namespace zelvo

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <any>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,5 +95,11 @@ template <typename T>
 bool objcEqual(const std::optional<T>& a, const std::optional<T>& b) {
   return a.has_value() && b.has_value() && *a == *b;
 }
+
+// A connection carries its site records among attachments of any kind (the protocol's
+// client knows nothing of sites). The records, in attachment order, without the others.
+std::vector<std::shared_ptr<SiteInfo>> attachedSites(const std::vector<std::any>& attachments);
+// The last attachment when it is a site record; null when there is none or it is not one.
+std::shared_ptr<SiteInfo> lastAttachedSite(const std::vector<std::any>& attachments);
 
 }  // namespace zelvo

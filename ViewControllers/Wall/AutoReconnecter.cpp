@@ -43,24 +43,13 @@ bool AutoReconnecter::isRegistered(const std::shared_ptr<NetworkClient>& client)
   return std::find(networkClientSet_.begin(), networkClientSet_.end(), client) != networkClientSet_.end();
 }
 
-namespace {
-
-std::shared_ptr<SiteInfo> lastAttachedSite(const NetworkClient& client) {
-  const std::vector<std::any> attachments = client.attachments();
-  if (attachments.empty()) return nullptr;
-  if (auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachments.back())) return *site;
-  return nullptr;
-}
-
-}  // namespace
-
 void AutoReconnecter::reconnect() {
   // The site's fields are read here, on the main thread, where the controller
   // changes the attachments; the network thread only gets the values.
   const auto clients = networkClientSet_;
   for (const auto& client : clients) {
     if (!isRegistered(client) || !client->isDisconnected()) continue;
-    std::shared_ptr<SiteInfo> site = lastAttachedSite(*client);
+    std::shared_ptr<SiteInfo> site = lastAttachedSite(client->attachments());
     if (!site) {
       zelvoLog("Reconnection skipped: the client has no site attached");
       continue;

@@ -1,5 +1,8 @@
 #include "ViewControllers/Wall/LiveClientAdapter.h"
 
+#include <any>
+#include <iterator>
+
 #include "Foundation/Assert.h"
 
 namespace zelvo {
@@ -16,9 +19,12 @@ void LiveClientAdapter::connectToHost(const std::string& host, unsigned port, co
 void LiveClientAdapter::disconnect() { client_->disconnect(); }
 bool LiveClientAdapter::isConnected() const { return client_->isConnected(); }
 bool LiveClientAdapter::isDisconnected() const { return client_->isDisconnected(); }
-std::vector<std::any> LiveClientAdapter::attachments() const { return client_->attachments(); }
-void LiveClientAdapter::setAttachments(std::vector<std::any> attachments) {
-  client_->setAttachments(std::move(attachments));
+std::vector<std::shared_ptr<SiteInfo>> LiveClientAdapter::attachedSites() const {
+  return zelvo::attachedSites(client_->attachments());
+}
+void LiveClientAdapter::setAttachedSites(std::vector<std::shared_ptr<SiteInfo>> sites) {
+  client_->setAttachments(
+      std::vector<std::any>(std::make_move_iterator(sites.begin()), std::make_move_iterator(sites.end())));
 }
 CameraInfoArray LiveClientAdapter::cameraInfoArray() const { return client_->cameraInfoArray(); }
 std::shared_ptr<const SyncInfo> LiveClientAdapter::peerInfo() const { return client_->peerInfo(); }

@@ -16,8 +16,9 @@ class LiveClientAdapter : public LiveClientPort {
   void disconnect() override;
   bool isConnected() const override;
   bool isDisconnected() const override;
-  std::vector<std::any> attachments() const override;
-  void setAttachments(std::vector<std::any> attachments) override;
+  // The client's attachments, which hold nothing but the records.
+  std::vector<std::shared_ptr<SiteInfo>> attachedSites() const override;
+  void setAttachedSites(std::vector<std::shared_ptr<SiteInfo>> sites) override;
   CameraInfoArray cameraInfoArray() const override;
   std::shared_ptr<const SyncInfo> peerInfo() const override;
   void sendVideoChannelMask(BitMask32 mask) override;

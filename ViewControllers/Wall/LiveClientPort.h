@@ -6,7 +6,6 @@
 // Main thread, except where a member says otherwise. A client delivers its
 // notifications on the main thread with notificationObject() as their object.
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "Network/BitMask32.h"
 #include "Network/Live/LiveClient.h"
 #include "Network/SyncInfo.h"
+#include "ViewControllers/Store/SiteInfo.h"
 
 namespace zelvo {
 
@@ -34,9 +34,10 @@ class LiveClientPort {
   virtual bool isConnected() const = 0;
   virtual bool isDisconnected() const = 0;
 
-  // The SiteInfo records (std::shared_ptr<SiteInfo>) the client serves, oldest first.
-  virtual std::vector<std::any> attachments() const = 0;
-  virtual void setAttachments(std::vector<std::any> attachments) = 0;
+  // The site records the client serves, oldest first, never null: the objects the wall
+  // changes when their sites change.
+  virtual std::vector<std::shared_ptr<SiteInfo>> attachedSites() const = 0;
+  virtual void setAttachedSites(std::vector<std::shared_ptr<SiteInfo>> sites) = 0;
 
   // Never null; empty until the recorder's first camera table. Safe from any thread.
   virtual CameraInfoArray cameraInfoArray() const = 0;

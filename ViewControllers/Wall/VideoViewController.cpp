@@ -32,11 +32,6 @@ const CameraInfo* findCameraInfo(const CameraInfoArray& cameras, int64_t camera)
 // A camera whose sound may be played: its video is on and it is not covert.
 bool soundPlayable(const CameraInfo* info) { return info && info->status() == 1 && info->covertLevel() == 1; }
 
-std::shared_ptr<SiteInfo> siteOf(const std::any& attachment) {
-  if (auto* site = std::any_cast<std::shared_ptr<SiteInfo>>(&attachment)) return *site;
-  return nullptr;
-}
-
 // An absent user or password is sent as "", so it matches "".
 bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
   return a.value_or(QString()) == b.value_or(QString());
@@ -193,9 +188,7 @@ std::shared_ptr<LiveClientPort> VideoViewController::alreadyConnectedNetworkClie
   // the same values would follow that site's edits to another recorder.
   const bool identified = site.siteID() && !site.siteID()->isEmpty();
   for (const auto& client : table_->allNetworkClients()) {
-    for (const std::any& attachment : client->attachments()) {
-      std::shared_ptr<SiteInfo> attached = siteOf(attachment);
-      if (!attached) continue;
+    for (const std::shared_ptr<SiteInfo>& attached : client->attachedSites()) {
       if (identified && !sameSiteID(attached->siteID(), site.siteID())) continue;
       if (!objcEqual(attached->address(), site.address()) || !objcEqual(attached->port(), site.port())) continue;
       if (site.autoDetect().value_or(false) ||
@@ -209,9 +202,7 @@ std::shared_ptr<LiveClientPort> VideoViewController::alreadyConnectedNetworkClie
 std::shared_ptr<LiveClientPort> VideoViewController::clientWithSameValues(const SiteInfo& site) const {
   if (!table_) return nullptr;
   for (const auto& client : table_->allNetworkClients()) {
-    for (const std::any& attachment : client->attachments()) {
-      std::shared_ptr<SiteInfo> attached = siteOf(attachment);
-      if (!attached) continue;
+    for (const std::shared_ptr<SiteInfo>& attached : client->attachedSites()) {
       if (!objcEqual(attached->address(), site.address()) || !objcEqual(attached->port(), site.port())) continue;
       if (site.autoDetect().value_or(false) ||
           (sameText(attached->user(), site.user()) && sameText(attached->password(), site.password())))
@@ -229,13 +220,11 @@ std::shared_ptr<LiveClientPort> VideoViewController::liveClientForSite(const std
 }
 
 void VideoViewController::attach(const std::shared_ptr<SiteInfo>& site, LiveClientPort& client) {
-  std::vector<std::any> attachments = client.attachments();
-  for (const std::any& attachment : attachments) {
-    std::shared_ptr<SiteInfo> attached = siteOf(attachment);
-    if (attached && sameSiteID(attached->siteID(), site->siteID())) return;
-  }
-  attachments.emplace_back(site);
-  client.setAttachments(std::move(attachments));
+  std::vector<std::shared_ptr<SiteInfo>> sites = client.attachedSites();
+  for (const std::shared_ptr<SiteInfo>& attached : sites)
+    if (sameSiteID(attached->siteID(), site->siteID())) return;
+  sites.push_back(site);
+  client.setAttachedSites(std::move(sites));
 }
 
 void VideoViewController::updateSiteInfo(SiteInfo& site, const LiveClientPort& client) {
@@ -405,12 +394,8 @@ int64_t VideoViewController::cameraForPlane(int64_t plane) const {
 int64_t VideoViewController::cameraForSelectedPlane() const { return cameraForPlane(view_.selectedPlane()); }
 
 std::vector<std::shared_ptr<SiteInfo>> VideoViewController::allSiteInfosForPlane(int64_t plane) const {
-  std::vector<std::shared_ptr<SiteInfo>> sites;
   std::shared_ptr<LiveClientPort> client = networkClientForPlane(plane);
-  if (!client) return sites;
-  for (const std::any& attachment : client->attachments())
-    if (auto site = siteOf(attachment)) sites.push_back(std::move(site));
-  return sites;
+  return client ? client->attachedSites() : std::vector<std::shared_ptr<SiteInfo>>();
 }
 
 std::vector<std::shared_ptr<SiteInfo>> VideoViewController::allSiteInfosForSelectedPlane() const {
@@ -604,9 +589,8 @@ void VideoViewController::siteChanged(const AddressBook::SiteChange& change) {
   if (change.siteID.isEmpty()) return;
   auto attachedSites = [&](const LiveClientPort& client) {
     std::vector<std::shared_ptr<SiteInfo>> sites;
-    for (const std::any& attachment : client.attachments())
-      if (std::shared_ptr<SiteInfo> site = siteOf(attachment); site && sameSiteID(site->siteID(), change.siteID))
-        sites.push_back(std::move(site));
+    for (std::shared_ptr<SiteInfo>& site : client.attachedSites())
+      if (sameSiteID(site->siteID(), change.siteID)) sites.push_back(std::move(site));
     return sites;
   };
   // The records change while clients move: the list is taken first.

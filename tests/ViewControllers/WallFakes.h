@@ -241,8 +241,8 @@ class FakeClient : public LiveClientPort {
   }
   bool isConnected() const override { return state_ == FakeState::Connected; }
   bool isDisconnected() const override { return state_ == FakeState::Disconnected; }
-  std::vector<std::any> attachments() const override { return attachments_; }
-  void setAttachments(std::vector<std::any> attachments) override { attachments_ = std::move(attachments); }
+  std::vector<std::shared_ptr<SiteInfo>> attachedSites() const override { return sites_; }
+  void setAttachedSites(std::vector<std::shared_ptr<SiteInfo>> sites) override { sites_ = std::move(sites); }
   CameraInfoArray cameraInfoArray() const override { return cameras_; }
   std::shared_ptr<const SyncInfo> peerInfo() const override { return peer_; }
   void sendVideoChannelMask(BitMask32 mask) override {
@@ -307,7 +307,7 @@ class FakeClient : public LiveClientPort {
   const std::string name_;
   const std::shared_ptr<NetworkClient> connection_;
   FakeState state_ = FakeState::Disconnected;
-  std::vector<std::any> attachments_;
+  std::vector<std::shared_ptr<SiteInfo>> sites_;
   CameraInfoArray cameras_ = std::make_shared<const std::vector<CameraInfo>>();
   std::shared_ptr<const SyncInfo> peer_;
   int connects_ = 0;

@@ -808,7 +808,7 @@ TEST_F(WallControllerTest, AClientWithoutAttachmentsHasNoSiteAndOnlyALogLine) {
   auto s = site();
   s->setCameraCount(1);
   controller->connectToSite(s, 0);
-  A()->setAttachments({});
+  A()->setAttachedSites({});
   test::LogCapture logs;
   EXPECT_EQ(controller->siteInfoForSelectedPlane(), nullptr);
   controller->reconnectSelectedPlane();
