@@ -153,7 +153,6 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   void setAttachments(std::vector<std::any> attachments);
   NetworkClientDelegate* delegate() const { return delegate_.load(); }
   void setDelegate(NetworkClientDelegate* delegate) { delegate_.store(delegate); }
-  bool isMobileConnection() const { return false; }
   const std::shared_ptr<NetworkThread>& thread() const { return thread_; }
 
   // Observes one notification of this client, on the main thread, while the token lives.

@@ -151,8 +151,6 @@ bool LiveClient::isSupportingMobileStreaming() const {
   return info && info->syncOptionByType(SyncOptionTypeMobileStreaming);
 }
 
-bool LiveClient::needToRequestMobileStreaming() const { return isMobileConnection() && isSupportingMobileStreaming(); }
-
 bool LiveClient::hasPTZPermission() const {
   auto response = loginResponse();
   return response && response->hasPermission(PermissionPTZControl);
@@ -529,9 +527,7 @@ void LiveClient::send(std::shared_ptr<Packet> packet) {
   sendPacket(std::move(packet));
 }
 
-void LiveClient::sendVideoChannelMask(BitMask32 mask) {
-  sendVideoChannelMask(mask, needToRequestMobileStreaming(), false);
-}
+void LiveClient::sendVideoChannelMask(BitMask32 mask) { sendVideoChannelMask(mask, false, false); }
 
 void LiveClient::sendVideoChannelMask(BitMask32 mask, bool mobile, bool keyOnly) {
   receiveMedia_.store(!mask.isEmpty());
@@ -545,9 +541,9 @@ void LiveClient::sendVideoChannelMask(BitMask32 mask, bool mobile, bool keyOnly)
   send(std::move(packet));
 }
 
-void LiveClient::clearVideoChannelMask() { sendVideoChannelMask(BitMask32(), needToRequestMobileStreaming(), false); }
+void LiveClient::clearVideoChannelMask() { sendVideoChannelMask(BitMask32(), false, false); }
 
-void LiveClient::sendAudioChannelMask(BitMask32 mask) { sendAudioChannelMask(mask, needToRequestMobileStreaming()); }
+void LiveClient::sendAudioChannelMask(BitMask32 mask) { sendAudioChannelMask(mask, false); }
 
 void LiveClient::sendAudioChannelMask(BitMask32 mask, bool mobile) {
   auto packet = Packet::createWithMessageType(MessageTypeAudioChannelMask);
@@ -560,7 +556,7 @@ void LiveClient::sendAudioChannelMask(BitMask32 mask, bool mobile) {
   send(std::move(packet));
 }
 
-void LiveClient::clearAudioChannelMask() { sendAudioChannelMask(BitMask32(), needToRequestMobileStreaming()); }
+void LiveClient::clearAudioChannelMask() { sendAudioChannelMask(BitMask32(), false); }
 
 void LiveClient::sendPTZCommand(int command, int64_t channel, int argument) {
   sendPTZCommand(command, channel, argument, 0);

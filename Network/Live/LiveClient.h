@@ -107,9 +107,9 @@ class LiveClient : public NetworkClient {
   bool isSupportingHTTPStreaming() const;
   bool isSupporting3GHTTPStreaming() const;
   bool isSupportingMobileStreaming() const;
-  bool needToRequestMobileStreaming() const;
 
-  // Senders: one packet each (two for clearHTTPStreamingChannel).
+  // Senders: one packet each (two for clearHTTPStreamingChannel). The forms without
+  // `mobile` ask for the full stream: this client never asks for the mobile one.
   void sendVideoChannelMask(BitMask32 mask);
   // Media frames are accepted from a non-empty video mask until an empty one,
   // whatever audio is asked for.

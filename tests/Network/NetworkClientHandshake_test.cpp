@@ -493,7 +493,6 @@ TEST_F(Handshake, ANewClientIsDisconnectedWithNothingAttached) {
   EXPECT_FALSE(client->isConnecting());
   EXPECT_TRUE(client->attachments().empty());
   EXPECT_FALSE(client->peerInfo());
-  EXPECT_FALSE(client->isMobileConnection());
 }
 
 TEST_F(Handshake, StatusesFromConnectToLogin) {

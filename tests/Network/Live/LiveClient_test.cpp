@@ -36,7 +36,6 @@ TEST(LiveClient, StartsIdleWithEmptyTables) {
   EXPECT_FALSE(client->isSupportingHTTPStreaming());
   EXPECT_FALSE(client->isSupporting3GHTTPStreaming());
   EXPECT_FALSE(client->isSupportingMobileStreaming());
-  EXPECT_FALSE(client->needToRequestMobileStreaming());
 }
 
 TEST(LiveClient, ProfilesOfTheClients) {
