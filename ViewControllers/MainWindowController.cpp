@@ -593,22 +593,21 @@ bool MainWindowController::requestLoginInfoForSiteInfo(const std::shared_ptr<Sit
 
 // Preferences.
 
-void MainWindowController::sequenceDurationChanged(int seconds) {
+void MainWindowController::sequenceIntervalChanged(int seconds) {
   if (loaded_) layoutMenu_->sequenceIntervalChanged(seconds);
 }
 
 void MainWindowController::autoReconnectPreferenceChanged() {
   if (!components_.preferences || !videoViewController_) return;
-  const int flag = components_.preferences->preferenceValueForKey(PreferenceAutoReconnectFlagKey).toInt();
-  const double interval = components_.preferences->preferenceValueForKey(PreferenceAutoReconnectIntervalKey).toDouble();
+  const bool flag = components_.preferences->autoReconnectFlag();
+  const double interval = components_.preferences->autoReconnectInterval();
   videoViewController_->setReconnectInterval(interval);
-  videoViewController_->setAutoReconnect(flag == 1);
+  videoViewController_->setAutoReconnect(flag);
 }
 
 void MainWindowController::keepAspectRatioPreferenceChanged() {
   if (!components_.preferences || !videoViewController_) return;
-  videoViewController_->setKeepAspectRatio(
-      components_.preferences->preferenceValueForKey(PreferenceAspectRatioKey).toInt() == 1);
+  videoViewController_->setKeepAspectRatio(components_.preferences->aspectRatio());
 }
 
 // Colour controls.

@@ -82,7 +82,7 @@ struct MainWindowComponents {
   std::function<void(float)> adjustGain;
 
   // The preference values; their changes come through the preference slots below.
-  VideoViewPreferences* preferences = nullptr;
+  WallPreferencesPort* preferences = nullptr;
 
   // Told as well when the site panel shows a page (2: the log) and when the toolbar strip
   // is reset (tests).
@@ -197,7 +197,7 @@ class MainWindowController : public QMainWindow,
   // The preferences changed (the application connects the preferences window): the
   // running sequence takes the new interval; the wall reads the reconnection and the
   // aspect ratio again.
-  void sequenceDurationChanged(int seconds);
+  void sequenceIntervalChanged(int seconds);
   void autoReconnectPreferenceChanged();
   void keepAspectRatioPreferenceChanged();
 

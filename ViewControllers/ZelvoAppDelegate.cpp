@@ -83,7 +83,7 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
   MainWindowController* window = mainWindow_.get();
   connect(
       preferenceController_.get(), &PreferenceController::sequenceIntervalChanged, window,
-      [window](const PropertyListValue& interval) { window->sequenceDurationChanged(interval.toVariant().toInt()); });
+      [window](const PropertyListValue& interval) { window->sequenceIntervalChanged(interval.toVariant().toInt()); });
   connect(preferenceController_.get(), &PreferenceController::autoReconnectChanged, window,
           &MainWindowController::autoReconnectPreferenceChanged);
   connect(preferenceController_.get(), &PreferenceController::aspectRatioChanged, window,

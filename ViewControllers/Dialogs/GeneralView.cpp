@@ -57,7 +57,7 @@ void GeneralView::loadValues() {
   aspectRatioCheckBox_->setChecked(preferences_->aspectRatio());
 }
 
-QString GeneralView::sequenceDuration() const { return sequenceIntervalField_->text(); }
+QString GeneralView::sequenceIntervalText() const { return sequenceIntervalField_->text(); }
 
 int GeneralView::autoReconnectState() const { return checkBoxState(autoReconnectCheckBox_); }
 

@@ -28,8 +28,8 @@ class GeneralView : public QWidget {
 
   const QString& title() const { return title_; }
   void setTitle(QString title) { title_ = std::move(title); }
-  QString sequenceDuration() const;  // the sequence field's text
-  int autoReconnectState() const;    // the reconnection checkbox: 1 on, 0 off
+  QString sequenceIntervalText() const;  // the sequence field's text
+  int autoReconnectState() const;        // the reconnection checkbox: 1 on, 0 off
 
   QCheckBox* aspectRatioCheckBox() const { return aspectRatioCheckBox_; }
   QCheckBox* autoReconnectCheckBox() const { return autoReconnectCheckBox_; }

@@ -31,11 +31,6 @@ PreferenceController::~PreferenceController() {
   for (const QMetaObject::Connection& action : actions_) disconnect(action);
 }
 
-QVariant PreferenceController::preferenceValueForKey(const QString& key) const {
-  const std::optional<PropertyListValue> value = preferences_.checkedValueForKey(key);
-  return value ? value->toVariant() : QVariant();
-}
-
 GeneralView* PreferenceController::generalView() {
   loadWindow();
   return ui_->generalView;
@@ -66,7 +61,7 @@ void PreferenceController::windowDidLoad() {
   GeneralView* view = ui_->generalView;
   actions_ = {
       connect(view->sequenceIntervalField(), &QLineEdit::editingFinished, this,
-              &PreferenceController::setSequenceDuration),
+              &PreferenceController::setSequenceInterval),
       connect(view->sequenceIntervalStepper(), &Stepper::activated, this,
               &PreferenceController::handleSequenceInterval),
       connect(view->autoReconnectCheckBox(), &QCheckBox::clicked, this, &PreferenceController::setAutoReconnect),
@@ -139,7 +134,7 @@ PropertyListValue PreferenceController::validatedText(const QString& text, const
   return *validateValue(valueFromString(text), key);
 }
 
-void PreferenceController::setSequenceDuration() {
+void PreferenceController::setSequenceInterval() {
   const auto value = validatedText(generalView()->sequenceIntervalField()->text(), PreferenceSequenceIntervalKey);
   saveValue(value, PreferenceSequenceIntervalKey);
   emit sequenceIntervalChanged(value);
@@ -192,7 +187,7 @@ void PreferenceController::saveSetups() {
   const PropertyListValue aspect = stateValue(view->aspectRatioCheckBox());
   const PropertyListValue flag = stateValue(view->autoReconnectCheckBox());
   const auto interval = validatedText(view->autoReconnectIntervalField()->text(), PreferenceAutoReconnectIntervalKey);
-  const auto sequence = validatedText(view->sequenceDuration(), PreferenceSequenceIntervalKey);
+  const auto sequence = validatedText(view->sequenceIntervalText(), PreferenceSequenceIntervalKey);
 
   saveValue(aspect, PreferenceAspectRatioKey);
   emit aspectRatioChanged(aspect);

@@ -14,7 +14,7 @@
 
 #include "ViewControllers/Dialogs/PreferenceFile.h"
 #include "ViewControllers/Store/PropertyList.h"
-#include "ViewControllers/Wall/VideoViewPreferences.h"
+#include "ViewControllers/Wall/WallPreferencesPort.h"
 
 namespace Ui {
 class PreferenceController;
@@ -24,22 +24,19 @@ namespace zelvo {
 
 class GeneralView;
 
-class PreferenceController : public QMainWindow, public VideoViewPreferences {
+class PreferenceController : public QMainWindow, public WallPreferencesPort {
   Q_OBJECT
  public:
   explicit PreferenceController(PreferenceFile preferences = PreferenceFile(), QWidget* parent = nullptr);
   ~PreferenceController() override;
 
-  // The value stored under the key, read from the file at every call: the user's, else
-  // the shipped default; an invalid QVariant for a key that neither holds. The four
-  // preference keys read as checked: the intervals clamped to 5..60 and a missing or
-  // non-number value as the shipped default, so no reader can start a timer at 0.
-  QVariant preferenceValueForKey(const QString& key) const override;
-  // What readers act on: intervals in 5..60 seconds, never 0; flags on exactly at 1.
-  int sequenceInterval() const { return preferences_.sequenceInterval(); }
-  double autoReconnectInterval() const { return preferences_.autoReconnectInterval(); }
-  bool autoReconnectFlag() const { return preferences_.autoReconnectFlag(); }
-  bool aspectRatio() const { return preferences_.aspectRatio(); }
+  // What readers act on, read from the file at every call: intervals in 5..60 seconds,
+  // a missing or non-number value as the shipped default, so no reader can start a timer
+  // at 0; flags on exactly at 1.
+  int sequenceInterval() const override { return preferences_.sequenceInterval(); }
+  double autoReconnectInterval() const override { return preferences_.autoReconnectInterval(); }
+  bool autoReconnectFlag() const override { return preferences_.autoReconnectFlag(); }
+  bool aspectRatio() const override { return preferences_.aspectRatio(); }
   const PreferenceFile& preferences() const { return preferences_; }
 
   // The pane; loads the window's form on first use.
@@ -57,7 +54,7 @@ class PreferenceController : public QMainWindow, public VideoViewPreferences {
   std::optional<PropertyListValue> validateValue(const std::optional<PropertyListValue>& number, const QString& key);
 
   // The pane's control actions.
-  void setSequenceDuration();
+  void setSequenceInterval();
   void handleSequenceInterval();
   void setAutoReconnect();
   void setAutoReconnectInterval();

@@ -6,12 +6,11 @@
 
 #include "Foundation/Assert.h"
 #include "Resources/Resources.h"
-#include "ViewControllers/Store/PreferenceKeys.h"
 
 namespace zelvo {
 
 LayoutMenuController::LayoutMenuController(Outlets outlets, WallPagesPort& wall, TimerFactory& timers,
-                                           const VideoViewPreferences* preferences, QObject* parent)
+                                           const WallPreferencesPort* preferences, QObject* parent)
     : QObject(parent),
       outlets_(outlets),
       wall_(wall),
@@ -68,10 +67,8 @@ void LayoutMenuController::updateLayoutControlState() {
 void LayoutMenuController::sequenceAction() {
   QAbstractButton* toggle = outlets_.sequenceButton;
   if (toggle->isChecked()) {
-    // A missing or broken preference reads as 0, which the sequencer holds to its shortest.
-    const QVariant stored =
-        preferences_ ? preferences_->preferenceValueForKey(PreferenceSequenceIntervalKey) : QVariant();
-    sequencer_.start(stored.toInt());
+    // Without preferences the interval is 0, which the sequencer holds to its shortest.
+    sequencer_.start(preferences_ ? preferences_->sequenceInterval() : 0);
     toggle->setIcon(iconResource(QStringLiteral("toolbar_sequence_clicked")));
   } else {
     toggle->setIcon(iconResource(QStringLiteral("toolbar_sequence_normal")));

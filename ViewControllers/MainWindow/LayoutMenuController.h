@@ -14,7 +14,7 @@
 
 #include "Foundation/TimerFactory.h"
 #include "ViewControllers/Wall/VideoViewLayout.h"
-#include "ViewControllers/Wall/VideoViewPreferences.h"
+#include "ViewControllers/Wall/WallPreferencesPort.h"
 #include "ViewControllers/Wall/WallSequencer.h"
 
 class QAbstractButton;
@@ -56,7 +56,7 @@ class LayoutMenuController : public QObject {
   // Every outlet is there; they, the wall, the timers and the preferences (null: none
   // stored) outlive this.
   LayoutMenuController(Outlets outlets, WallPagesPort& wall, TimerFactory& timers,
-                       const VideoViewPreferences* preferences, QObject* parent = nullptr);
+                       const WallPreferencesPort* preferences, QObject* parent = nullptr);
   ~LayoutMenuController() override;
 
   // The menu item of a layout (0 to 7).
@@ -81,7 +81,7 @@ class LayoutMenuController : public QObject {
  private:
   Outlets outlets_;
   WallPagesPort& wall_;
-  const VideoViewPreferences* preferences_;
+  const WallPreferencesPort* preferences_;
   std::array<QAction*, 8> actions_{};
   WallSequencer sequencer_;
 };

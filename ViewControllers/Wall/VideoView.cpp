@@ -94,12 +94,7 @@ void VideoView::setUpScreen() {
   }
   setSelectedPlane(0);
   setLayout(StartLayout);
-  bool keep = false;
-  if (preferences_) {
-    const QVariant value = preferences_->preferenceValueForKey(PreferenceAspectRatioKey);
-    bool ok = false;
-    keep = value.isValid() && value.toInt(&ok) == 1 && ok;
-  }
+  const bool keep = preferences_ && preferences_->aspectRatio();
   changeScreen([keep, ring = hasFocus() ? focusedRingGradient() : unfocusedRingGradient(),
                 selected = static_cast<int>(pages_.selectedPlane()),
                 perRow = pages_.planeCountPerOnRowOfCurrentLayout()](VideoViewScreen& s) {

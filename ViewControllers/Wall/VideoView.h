@@ -38,8 +38,8 @@
 #include "ViewControllers/Wall/VideoViewLayout.h"
 #include "ViewControllers/Wall/VideoViewPictureSlots.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
-#include "ViewControllers/Wall/VideoViewPreferences.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
+#include "ViewControllers/Wall/WallPreferencesPort.h"
 #include "ViewControllers/Wall/WallRenderer.h"
 #include "openglkit/Gradient.h"
 
@@ -65,7 +65,7 @@ class VideoView : public QWidget, public VideoViewPort {
   // Not owned; both may be null (then no plane counts as bound, nothing can be
   // snapshotted, and the aspect preference is off).
   void setControllerQueries(const VideoViewControllerQueries* queries) { queries_ = queries; }
-  void setPreferences(const VideoViewPreferences* preferences) { preferences_ = preferences; }
+  void setPreferences(const WallPreferencesPort* preferences) { preferences_ = preferences; }
 
   // VideoViewPort
   VideoViewSignals& viewSignals() override { return viewSignals_; }
@@ -264,7 +264,7 @@ class VideoView : public QWidget, public VideoViewPort {
   PicturesShownHandler picturesShown_;
   VideoViewPages pages_;
   const VideoViewControllerQueries* queries_ = nullptr;
-  const VideoViewPreferences* preferences_ = nullptr;
+  const WallPreferencesPort* preferences_ = nullptr;
   QStringList draggedTypes_;
 
   // The set-up is tried once, at the first paint: a wall whose GL did not set up

@@ -137,13 +137,11 @@ void VideoViewController::awake() {
 
 void VideoViewController::initWithPreference() {
   ZELVO_PRECONDITION(autoReconnecter_ != nullptr);
-  auto value = [this](const QString& key) {
-    return preferences_ ? preferences_->preferenceValueForKey(key) : QVariant();
-  };
-  autoReconnect_ = value(PreferenceAutoReconnectFlagKey).toInt() == 1;
-  setReconnectInterval(value(PreferenceAutoReconnectIntervalKey).toDouble());
+  // Without preferences nothing is on, and the reconnecter keeps its period (it refuses 0).
+  autoReconnect_ = preferences_ && preferences_->autoReconnectFlag();
+  setReconnectInterval(preferences_ ? preferences_->autoReconnectInterval() : 0.0);
   if (autoReconnect_) autoReconnecter_->start();
-  keepAspectRatio_ = value(PreferenceAspectRatioKey).toInt() == 1;
+  keepAspectRatio_ = preferences_ && preferences_->aspectRatio();
 }
 
 const CameraMappingTable::Slots& VideoViewController::cameraMappingTable() const {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Network/Live/LiveClient.h"
-#include "ViewControllers/Wall/VideoViewPreferences.h"
+#include "ViewControllers/Wall/WallPreferencesPort.h"
 
 namespace zelvo {
 
@@ -27,8 +27,5 @@ class WallMainWindowPort {
   // when it names no stored site; null when its site was removed.
   virtual std::shared_ptr<SiteInfo> siteInfoForConnection(const std::shared_ptr<SiteInfo>& target) { return target; }
 };
-
-// The same store the view reads.
-using WallPreferencesPort = VideoViewPreferences;
 
 }  // namespace zelvo

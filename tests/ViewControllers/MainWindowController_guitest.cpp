@@ -234,18 +234,18 @@ class ShortenedQtTimers : public TimerFactory {
 };
 
 TEST_F(MainWindowTest, TheSequenceTimerRunsWhileTheToggleIsOnAndFiresWhileAMenuIsOpen) {
-  preferences_.values_[PreferenceSequenceIntervalKey] = 0;  // broken: the shortest tour instead
+  preferences_.values[PreferenceSequenceIntervalKey] = 0;  // broken: the shortest tour instead
   ShortenedQtTimers timers;
   sequenceTimers_ = &timers;
   open();
   const WallSequencer& sequencer = window_->layoutMenu()->sequencer();
   QToolButton* sequence = window_->ui()->sequenceButton;
-  window_->sequenceDurationChanged(7);
+  window_->sequenceIntervalChanged(7);
   EXPECT_EQ(sequencer.interval(), std::nullopt) << "a new interval while off starts nothing";
   sequence->click();
   ASSERT_NE(sequencer.interval(), std::nullopt);
   EXPECT_EQ(sequencer.interval(), 5.0);
-  window_->sequenceDurationChanged(9);
+  window_->sequenceIntervalChanged(9);
   EXPECT_EQ(sequencer.interval(), 9.0);
 
   // The timer must fire inside the menu's own loop.

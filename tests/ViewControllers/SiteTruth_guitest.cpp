@@ -58,8 +58,8 @@ class SiteTruthTest : public MainWindowFixture {
   void SetUp() override {
     MainWindowFixture::SetUp();
     if (IsSkipped()) return;
-    preferences_.values_[PreferenceAutoReconnectFlagKey] = 1;
-    preferences_.values_[PreferenceAutoReconnectIntervalKey] = 5.0;
+    preferences_.values[PreferenceAutoReconnectFlagKey] = 1;
+    preferences_.values[PreferenceAutoReconnectIntervalKey] = 5.0;
   }
   // The window goes before the recorders: its clients end their connections first.
   void TearDown() override {

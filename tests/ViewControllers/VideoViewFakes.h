@@ -13,6 +13,7 @@
 
 #include "ViewControllers/Wall/VideoView.h"
 #include "support/Wait.h"
+#include "tests/ViewControllers/StoredWallPreferences.h"
 
 namespace zelvo::test {
 
@@ -183,14 +184,7 @@ inline CameraInfo cameraInfo(int64_t number, int32_t status, int32_t covert, boo
   return info;
 }
 
-class FakePreferences final : public VideoViewPreferences {
- public:
-  std::map<QString, QVariant> values;
-  QVariant preferenceValueForKey(const QString& key) const override {
-    auto it = values.find(key);
-    return it == values.end() ? QVariant() : it->second;
-  }
-};
+using FakePreferences = StoredWallPreferences;
 
 // The view's signals by name, for comparing sequences.
 inline const std::string ViewSelectedPlaneChanged = "selectedPlaneChanged";

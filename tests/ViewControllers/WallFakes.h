@@ -32,6 +32,7 @@
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
 #include "ViewControllers/Wall/WallMediaPorts.h"
+#include "tests/ViewControllers/StoredWallPreferences.h"
 #include "emulator/LiveMessages.h"
 #include "emulator/RecorderEmulator.h"
 #include "emulator/WireWriter.h"
@@ -446,14 +447,7 @@ class FakeMainWindow : public WallMainWindowPort {
   bool answer_ = true;
 };
 
-class FakeWallPreferences : public WallPreferencesPort {
- public:
-  QVariant preferenceValueForKey(const QString& key) const override {
-    auto it = values_.find(key);
-    return it == values_.end() ? QVariant() : it->second;
-  }
-  std::map<QString, QVariant> values_;
-};
+using FakeWallPreferences = StoredWallPreferences;
 
 // Timers that never fire by themselves.
 class FakeTimers : public TimerFactory {

@@ -153,12 +153,12 @@ TEST_F(PreferenceWindow, ReadersNeedNoWindow) {
   EXPECT_FALSE(controller.autoReconnectFlag());
   EXPECT_EQ(controller.autoReconnectInterval(), 40.0);
   EXPECT_FALSE(controller.aspectRatio());
-  EXPECT_TRUE(isInteger(controller.preferenceValueForKey(SequenceKey), 25));
-  EXPECT_EQ(controller.preferenceValueForKey("CFBundleName"), QVariant(QStringLiteral("Zelvo")));
-  EXPECT_FALSE(controller.preferenceValueForKey("No Such Key").isValid());
+  EXPECT_TRUE(isInteger(controller.preferences().checkedValueForKey(SequenceKey)->toVariant(), 25));
+  EXPECT_EQ(controller.preferences().checkedValueForKey("CFBundleName")->toVariant(), QVariant(QStringLiteral("Zelvo")));
+  EXPECT_FALSE(controller.preferences().checkedValueForKey("No Such Key"));
   // The wall's view reads its preference through the same controller.
-  const VideoViewPreferences& wall = controller;
-  EXPECT_TRUE(isInteger(wall.preferenceValueForKey(PreferenceAspectRatioKey), 0));
+  const WallPreferencesPort& wall = controller;
+  EXPECT_FALSE(wall.aspectRatio());
 }
 
 TEST_F(PreferenceWindow, TheWallsReadersNeverSeeAnUncheckedInterval) {
@@ -171,12 +171,11 @@ TEST_F(PreferenceWindow, TheWallsReadersNeverSeeAnUncheckedInterval) {
   root.setValue(AspectKey, PropertyListValue::integer(7));
   folder_.write(root);
   PreferenceController controller(folder_.file());
-  const VideoViewPreferences& wall = controller;
-  EXPECT_TRUE(isInteger(wall.preferenceValueForKey(SequenceKey), 5));
-  EXPECT_EQ(wall.preferenceValueForKey(FlagKey).toInt(), 1);
-  EXPECT_EQ(wall.preferenceValueForKey(IntervalKey).typeId(), QMetaType::Double);
-  EXPECT_EQ(wall.preferenceValueForKey(IntervalKey).toDouble(), 10.0);
-  EXPECT_EQ(wall.preferenceValueForKey(AspectKey).toInt(), 0);
+  const WallPreferencesPort& wall = controller;
+  EXPECT_EQ(wall.sequenceInterval(), 5);
+  EXPECT_TRUE(wall.autoReconnectFlag());
+  EXPECT_EQ(wall.autoReconnectInterval(), 10.0);
+  EXPECT_FALSE(wall.aspectRatio());
 }
 
 TEST_F(PreferenceWindow, ShowsTheGeneralPaneWithItsToolbarItemSelected) {

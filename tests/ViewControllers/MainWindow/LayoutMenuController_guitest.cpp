@@ -11,6 +11,7 @@
 
 #include "ViewControllers/FakeTimerFactory.h"
 #include "ViewControllers/MainWindow/LayoutMenuController.h"
+#include "tests/ViewControllers/StoredWallPreferences.h"
 
 namespace zelvo {
 namespace {
@@ -33,14 +34,7 @@ class RecordingWall : public WallPagesPort {
   int turns = 0;
 };
 
-class StoredPreferences : public VideoViewPreferences {
- public:
-  QVariant preferenceValueForKey(const QString& key) const override {
-    auto it = values.find(key);
-    return it == values.end() ? QVariant() : it->second;
-  }
-  std::map<QString, QVariant> values;
-};
+using StoredPreferences = test::StoredWallPreferences;
 
 class LayoutMenuControllerTest : public testing::Test {
  protected:

@@ -41,9 +41,9 @@ TEST_P(Preferences, AreReadAtAwake) {
   EventLog awakeLog;
   test::FakeView otherView(awakeLog);
   test::FakeWallPreferences prefs;
-  if (c.flag.isValid()) prefs.values_[PreferenceAutoReconnectFlagKey] = c.flag;
-  if (c.interval.isValid()) prefs.values_[PreferenceAutoReconnectIntervalKey] = c.interval;
-  if (c.aspect.isValid()) prefs.values_[PreferenceAspectRatioKey] = c.aspect;
+  if (c.flag.isValid()) prefs.values[PreferenceAutoReconnectFlagKey] = c.flag;
+  if (c.interval.isValid()) prefs.values[PreferenceAutoReconnectIntervalKey] = c.interval;
+  if (c.aspect.isValid()) prefs.values[PreferenceAspectRatioKey] = c.aspect;
   test::FakeTimers otherTimers;
   VideoViewController other(otherView, {&factory, &decoders, &audio, &otherTimers});
   other.setPreferences(&prefs);
