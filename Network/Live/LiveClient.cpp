@@ -616,23 +616,4 @@ void LiveClient::sendAlarmOutAll(int64_t count, bool on) {
   for (int64_t channel = 0; channel < count; ++channel) sendAlarmOutChannel(channel, on);
 }
 
-void LiveClient::sendHTTPStreamingChannelMask(uint32_t mask, bool withCellNetwork) {
-  auto packet = Packet::createWithMessageType(MessageTypeHTTPStreamingChannelMask);
-  if (packet) {
-    packet->pushUint32(mask);
-    packet->pushBool(withCellNetwork);
-  }
-  send(std::move(packet));
-}
-
-void LiveClient::sendHTTPStreamingChannel(int64_t channel, bool withCellNetwork) {
-  ZELVO_PRECONDITION(0 <= channel && channel < 32);
-  sendHTTPStreamingChannelMask(1u << channel, withCellNetwork);
-}
-
-void LiveClient::clearHTTPStreamingChannel() {
-  sendHTTPStreamingChannelMask(0, true);
-  sendHTTPStreamingChannelMask(0, false);
-}
-
 }  // namespace zelvo

@@ -108,8 +108,8 @@ class LiveClient : public NetworkClient {
   bool isSupporting3GHTTPStreaming() const;
   bool isSupportingMobileStreaming() const;
 
-  // Senders: one packet each (two for clearHTTPStreamingChannel). The forms without
-  // `mobile` ask for the full stream: this client never asks for the mobile one.
+  // Senders: one packet each. The forms without `mobile` ask for the full stream: this
+  // client never asks for the mobile one.
   void sendVideoChannelMask(BitMask32 mask);
   // Media frames are accepted from a non-empty video mask until an empty one,
   // whatever audio is asked for.
@@ -127,10 +127,6 @@ class LiveClient : public NetworkClient {
   void sendAlarmOutChannel(int64_t channel, bool on);
   // Channels 0 to count - 1, in order.
   void sendAlarmOutAll(int64_t count, bool on);
-  void sendHTTPStreamingChannelMask(uint32_t mask, bool withCellNetwork);
-  // channel from 0 to 31 (precondition).
-  void sendHTTPStreamingChannel(int64_t channel, bool withCellNetwork);
-  void clearHTTPStreamingChannel();
 
   // A logged-in connection on which the recorder has kept silent for longer than its
   // keep-alives allow (SilenceWatch) ends with reason 8 and a time-out error. Seams

@@ -83,14 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"AlarmOutAllInChannelOrder", [](LiveClient& c) { c.sendAlarmOutAll(3, true); },
                  MessageTypeAlarmCommand,
                  {join({1, 0, 1, 1, 0}, zeros(32)), join({1, 1, 1, 1, 0}, zeros(32)),
-                  join({1, 2, 1, 1, 0}, zeros(32))}},
-        SendCase{"HTTPStreamingMask",
-                 [](LiveClient& c) { c.sendHTTPStreamingChannelMask(0x80000001u, true); },
-                 MessageTypeHTTPStreamingChannelMask, {{0x80, 0, 0, 1, 1}}},
-        SendCase{"HTTPStreamingHighestChannel", [](LiveClient& c) { c.sendHTTPStreamingChannel(31, false); },
-                 MessageTypeHTTPStreamingChannelMask, {{0x80, 0, 0, 0, 0}}},
-        SendCase{"HTTPStreamingCleared", [](LiveClient& c) { c.clearHTTPStreamingChannel(); },
-                 MessageTypeHTTPStreamingChannelMask, {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 0}}}),
+                  join({1, 2, 1, 1, 0}, zeros(32))}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiveLoopback, SendsGoOutInCallOrder) {

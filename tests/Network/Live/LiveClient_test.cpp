@@ -58,13 +58,6 @@ TEST(LiveClient, VideoMaskAloneDecidesMediaAcceptance) {
   EXPECT_TRUE(client->receiveMedia());
 }
 
-TEST(LiveClientDeathTest, StreamingChannelOutsideTheMask) {
-  auto thread = NetworkThread::createOnCurrentThread();
-  auto client = LiveClient::create(thread);
-  EXPECT_DEATH(client->sendHTTPStreamingChannel(32, false), "0 <= channel && channel < 32");
-  EXPECT_DEATH(client->sendHTTPStreamingChannel(-1, true), "0 <= channel && channel < 32");
-}
-
 TEST(SetupClient, SharedClientIsOneInstance) {
   const auto& first = SetupClient::sharedClient();
   ASSERT_TRUE(first);
