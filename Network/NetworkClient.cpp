@@ -52,7 +52,8 @@ std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, cons
     case QAbstractSocket::ConnectionRefusedError:
       how = "connection refused";
       break;
-    // A close is reason 7; with reason 8 this code is the stream's word for a reset.
+    // A close is NetworkDisconnectionReasonRemoteClosed; with
+    // NetworkDisconnectionReasonStreamError this code is the stream's word for a reset.
     case QAbstractSocket::RemoteHostClosedError:
       how = "connection reset by the recorder";
       break;
