@@ -104,9 +104,10 @@ void NotificationQueue::post(Notification notification, const std::optional<std:
     if (cancelled_) return;
     if (!scheduled_ && queue_.empty() && isMainThread()) {
       // Nothing of ours is ahead of it: delivered now, as any main-thread post.
+      if (options.shared) notification.userInfo[options.shared->userInfoKey] = options.shared->value;
       ++delivering_;
       lock.unlock();
-      deliver(Entry{std::move(notification), sender, {}});
+      deliver(Entry{std::move(notification), sender, {}, 0, {}});
       lock.lock();
       --delivering_;
       lock.unlock();
@@ -131,8 +132,13 @@ void NotificationQueue::post(Notification notification, const std::optional<std:
         return;
       }
     }
+    std::string slot;
+    if (options.shared) {
+      holdShared(*options.shared);
+      slot = options.shared->slot;
+    }
     queuedBytes_ += bytes;
-    queue_.push_back(Entry{std::move(notification), sender, std::move(key), bytes});
+    queue_.push_back(Entry{std::move(notification), sender, std::move(key), bytes, std::move(slot)});
     if (!scheduled_) scheduled_ = schedule = true;
   }
   if (schedule) runOnMain([self = shared_from_this()] { self->drain(); });
@@ -143,9 +149,35 @@ void NotificationQueue::removeKeyed(const std::string& key) {
   for (auto it = queue_.begin(); it != queue_.end(); ++it)
     if (it->key == key) {
       queuedBytes_ -= it->bytes;
+      releaseShared(it->slot);
       queue_.erase(it);
       return;
     }
+}
+
+void NotificationQueue::holdShared(const Options::Shared& shared) {
+  Slot& slot = slots_[shared.slot];
+  queuedBytes_ -= slot.bytes;
+  slot.userInfoKey = shared.userInfoKey;
+  slot.value = shared.value;
+  slot.bytes = shared.bytes;
+  queuedBytes_ += slot.bytes;
+  ++slot.users;
+}
+
+void NotificationQueue::releaseShared(const std::string& slot) {
+  if (slot.empty()) return;
+  auto it = slots_.find(slot);
+  if (it == slots_.end()) return;
+  if (--it->second.users > 0) return;
+  queuedBytes_ -= it->second.bytes;
+  slots_.erase(it);
+}
+
+void NotificationQueue::fillShared(Entry& entry) const {
+  if (entry.slot.empty()) return;
+  auto it = slots_.find(entry.slot);
+  if (it != slots_.end()) entry.notification.userInfo[it->second.userInfoKey] = it->second.value;
 }
 
 void NotificationQueue::deliver(const Entry& entry) {
@@ -176,6 +208,8 @@ void NotificationQueue::drain() {
       entry = std::move(queue_.front());
       queue_.pop_front();
       queuedBytes_ -= entry.bytes;
+      fillShared(entry);
+      releaseShared(entry.slot);
       ++delivering_;
     }
     deliver(entry);
@@ -191,10 +225,12 @@ void NotificationQueue::drain() {
 
 void NotificationQueue::cancel() {
   std::deque<Entry> dropped;
+  std::map<std::string, Slot> droppedSlots;
   {
     std::unique_lock lock(mutex_);
     cancelled_ = true;
     dropped.swap(queue_);
+    droppedSlots.swap(slots_);
     queuedBytes_ = 0;
     // On the main thread the delivery in progress, if any, is the caller's own.
     if (!isMainThread()) delivered_.wait(lock, [&] { return delivering_ == 0; });
@@ -205,6 +241,11 @@ void NotificationQueue::cancel() {
 size_t NotificationQueue::queuedCount() const {
   std::lock_guard lock(mutex_);
   return queue_.size();
+}
+
+size_t NotificationQueue::queuedBytes() const {
+  std::lock_guard lock(mutex_);
+  return queuedBytes_;
 }
 
 uint64_t NotificationQueue::droppedCount() const {

@@ -92,6 +92,12 @@ class NotificationCenter {
 // go stale is not dropped: a table under its key (at most one per key is queued, the
 // newest), a change of one row that turns into its whole table past the bound, and the
 // connection notices, which come only as fast as the main thread asks for connections.
+//
+// A table that many notifications carry (a client's camera table, with each change of
+// one camera) is queued once: the queue keeps the newest posted under its slot, counts
+// its bytes once, and hands it to each of those notifications as it is delivered. So a
+// recorder that changes titles quickly queues the few bytes of each change and one
+// table, not a copy of the table per change.
 class NotificationQueue : public std::enable_shared_from_this<NotificationQueue> {
  public:
   static constexpr size_t DefaultBound = 8192;
@@ -110,6 +116,16 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
     // table) goes in its place, under wholeKey, as if posted with replacesQueued.
     std::optional<Notification> wholeAtBound{};
     std::string wholeKey{};
+    // Not empty: the notification carries the newest value posted under this slot,
+    // which the queue puts under userInfoKey as it delivers (replacing what the
+    // notification held there). Its bytes count once for all that carry it.
+    struct Shared {
+      std::string slot;
+      std::string userInfoKey;
+      std::any value;
+      size_t bytes = 0;
+    };
+    std::optional<Shared> shared{};
   };
 
   static std::shared_ptr<NotificationQueue> create(NotificationCenter& center = NotificationCenter::defaultCenter(),
@@ -130,6 +146,8 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
   void cancel();
 
   size_t queuedCount() const;
+  // What the queued notifications hold, as counted against the byte bound.
+  size_t queuedBytes() const;
   uint64_t droppedCount() const;
 
  private:
@@ -138,10 +156,23 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
     std::optional<std::weak_ptr<const void>> sender;
     std::string key;
     size_t bytes = 0;
+    std::string slot;  // of the shared value it carries, if any
+  };
+  struct Slot {
+    std::string userInfoKey;
+    std::any value;
+    size_t bytes = 0;
+    size_t users = 0;  // queued notifications that carry it
   };
 
   // With the lock held. Takes out the queued notification under key, if any.
   void removeKeyed(const std::string& key);
+  // With the lock held. The newest value goes into its slot, for one more carrier.
+  void holdShared(const Options::Shared& shared);
+  // With the lock held. One carrier fewer; the last takes the value with it.
+  void releaseShared(const std::string& slot);
+  // With the lock held. The entry's notification with the slot's value put in.
+  void fillShared(Entry& entry) const;
 
   void deliver(const Entry& entry);
   void drain();
@@ -152,6 +183,7 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
   mutable std::mutex mutex_;
   std::condition_variable delivered_;
   std::deque<Entry> queue_;
+  std::map<std::string, Slot> slots_;
   size_t queuedBytes_ = 0;
   bool scheduled_ = false;  // a drain is on its way to the main thread
   int delivering_ = 0;      // deliveries of ours in progress on the main thread

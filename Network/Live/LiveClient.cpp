@@ -23,6 +23,40 @@ namespace {
 // place of one still queued.
 const std::string WholeCameraTableKey = "whole camera table";
 const std::string WholeAlarmListKey = "whole alarm list";
+// The slots in which the queue keeps the newest table for every notification that
+// carries it.
+const std::string CameraTableSlot = "camera table";
+const std::string AlarmListSlot = "alarm list";
+
+// What a queued notification holds, for the queue's byte bound: the rows and the text
+// they own.
+size_t heldBytes(const std::string& text) { return text.capacity(); }
+
+size_t heldBytes(const std::vector<CameraInfo>& cameras) {
+  size_t bytes = cameras.capacity() * sizeof(CameraInfo);
+  for (const CameraInfo& camera : cameras) bytes += heldBytes(camera.title());
+  return bytes;
+}
+
+size_t heldBytes(const std::vector<AlarmCommand>& alarms) {
+  size_t bytes = alarms.capacity() * sizeof(AlarmCommand);
+  for (const AlarmCommand& alarm : alarms) bytes += heldBytes(alarm.title());
+  return bytes;
+}
+
+size_t heldBytes(const std::vector<std::string>& labels) {
+  size_t bytes = labels.capacity() * sizeof(std::string);
+  for (const std::string& label : labels) bytes += heldBytes(label);
+  return bytes;
+}
+
+NotificationQueue::Options::Shared sharedTable(const CameraInfoArray& table) {
+  return {CameraTableSlot, LiveCameraInfoArrayKey, table, heldBytes(*table)};
+}
+
+NotificationQueue::Options::Shared sharedTable(const AlarmCommandArray& table) {
+  return {AlarmListSlot, LiveAlarmCommandArrayKey, table, heldBytes(*table)};
+}
 
 // PTZ messages by their first byte.
 constexpr uint8_t PTZFormCommand = 1;
@@ -313,8 +347,10 @@ void LiveClient::handleCameraInfoMessage(Packet& packet) {
     cameraInfoArray_ = table;
   }
   if (auto* d = liveDelegate()) d->receivedCameraInfoArray(*table);
-  postNotificationName(LiveCameraInfoUpdatedNotification, {{LiveCameraInfoArrayKey, CameraInfoArray(table)}},
-                       WholeCameraTableKey);
+  NotificationQueue::Options options;
+  options.replacesQueued = WholeCameraTableKey;
+  options.shared = sharedTable(table);
+  postNotificationName(LiveCameraInfoUpdatedNotification, {}, std::move(options));
 }
 
 void LiveClient::handleCameraInfoUpdate(Packet& packet, int type) {
@@ -344,15 +380,17 @@ void LiveClient::handleCameraInfoUpdate(Packet& packet, int type) {
     std::lock_guard lock(tablesMutex_);
     cameraInfoArray_ = table;
   }
+  // The change's own values travel in order; the table it carries is the newest one,
+  // queued once however many changes wait for the main thread.
   NotificationQueue::Options options;
-  options.wholeAtBound = Notification{{}, nullptr, {{LiveCameraInfoArrayKey, table}}};
+  options.wholeAtBound = Notification{};
   options.wholeKey = WholeCameraTableKey;
-  postNotificationName(LiveCameraInfoUpdatedNotification,
-                       {{LiveCameraInfoArrayKey, table},
-                        {LiveDeviceIDKey, number},
-                        {LiveCameraInfoUpdatedTypeKey, type},
-                        {LiveCameraInfoUpdatedValueKey, value}},
-                       std::move(options));
+  options.shared = sharedTable(table);
+  if (const auto* title = std::get_if<std::string>(&value)) options.bytes = heldBytes(*title);
+  postNotificationName(
+      LiveCameraInfoUpdatedNotification,
+      {{LiveDeviceIDKey, number}, {LiveCameraInfoUpdatedTypeKey, type}, {LiveCameraInfoUpdatedValueKey, value}},
+      std::move(options));
 }
 
 // Events
@@ -414,7 +452,10 @@ void LiveClient::handleEventInfo(const EventInfo& info) {
     eventMasks_ = std::move(masks);
   }
   if (auto* d = liveDelegate()) d->eventReceived(info, info.type());
-  postNotificationName(LiveEventReceivedNotification, {{LiveEventInfoKey, std::make_shared<const EventInfo>(info)}});
+  NotificationQueue::Options options;
+  options.bytes = sizeof(EventInfo);
+  postNotificationName(LiveEventReceivedNotification, {{LiveEventInfoKey, std::make_shared<const EventInfo>(info)}},
+                       std::move(options));
 }
 
 void LiveClient::handleSystemEventInfo(const SystemEventInfo& info) {
@@ -424,7 +465,9 @@ void LiveClient::handleSystemEventInfo(const SystemEventInfo& info) {
     systemEventInfo_ = shared;
   }
   if (auto* d = liveDelegate()) d->systemEventReceived(info);
-  postNotificationName(LiveSystemEventReceivedNotification, {{LiveSystemEventInfoKey, shared}});
+  NotificationQueue::Options options;
+  options.bytes = sizeof(SystemEventInfo);
+  postNotificationName(LiveSystemEventReceivedNotification, {{LiveSystemEventInfoKey, shared}}, std::move(options));
 }
 
 // Alarm outputs
@@ -447,8 +490,10 @@ void LiveClient::handleAlarmCommandMessage(Packet& packet) {
       std::lock_guard lock(tablesMutex_);
       alarmCommandArray_ = table;
     }
-    postNotificationName(LiveAlarmStatusUpdatedNotification, {{LiveAlarmCommandArrayKey, AlarmCommandArray(table)}},
-                         WholeAlarmListKey);
+    NotificationQueue::Options options;
+    options.replacesQueued = WholeAlarmListKey;
+    options.shared = sharedTable(table);
+    postNotificationName(LiveAlarmStatusUpdatedNotification, {}, std::move(options));
   } else if (form == AlarmFormOne) {
     AlarmCommand command(packet);
     int64_t channel = command.channel();
@@ -469,10 +514,10 @@ void LiveClient::handleAlarmCommandMessage(Packet& packet) {
       alarmCommandArray_ = table;
     }
     NotificationQueue::Options options;
-    options.wholeAtBound = Notification{{}, nullptr, {{LiveAlarmCommandArrayKey, table}}};
+    options.wholeAtBound = Notification{};
     options.wholeKey = WholeAlarmListKey;
-    postNotificationName(LiveAlarmStatusUpdatedNotification,
-                         {{LiveAlarmCommandArrayKey, table}, {LiveDeviceIDKey, channel}}, std::move(options));
+    options.shared = sharedTable(table);
+    postNotificationName(LiveAlarmStatusUpdatedNotification, {{LiveDeviceIDKey, channel}}, std::move(options));
   }
 }
 
@@ -498,9 +543,11 @@ void LiveClient::handlePTZCommandMessage(Packet& packet) {
     PTZPresetLabels_ = std::move(table);
   }
   // Newer labels of a camera take the place of its older ones still queued.
+  NotificationQueue::Options options;
+  options.replacesQueued = "preset labels " + std::to_string(camera);
+  options.bytes = heldBytes(labels);
   postNotificationName(LivePTZPresetLabelsReceivedNotification,
-                       {{LiveDeviceIDKey, camera}, {LivePTZPresetLabelsKey, std::move(labels)}},
-                       "preset labels " + std::to_string(camera));
+                       {{LiveDeviceIDKey, camera}, {LivePTZPresetLabelsKey, std::move(labels)}}, std::move(options));
 }
 
 // HTTP streaming

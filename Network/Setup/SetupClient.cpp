@@ -56,10 +56,12 @@ void SetupClient::handleOSDImageMessage(Packet& packet) {
   std::shared_ptr<const OSDImage> image = OSDImage::create(packet);
   if (!image) return;  // logged by OSDImage
   if (auto* d = setupDelegate()) d->setupOSDImageReceived(image);
-  // A decoded picture is large: past the queue's byte bound it is dropped rather than
-  // kept for a main thread that has fallen behind.
+  // A picture holds its compressed bytes and, when they decoded, the decoded ones: past
+  // the queue's byte bound it is dropped rather than kept for a main thread that has
+  // fallen behind.
   NotificationQueue::Options options;
-  options.bytes = static_cast<size_t>(std::max<qsizetype>(0, image->image().sizeInBytes()));
+  options.bytes = static_cast<size_t>(std::max<qsizetype>(0, image->image().sizeInBytes())) +
+                  static_cast<size_t>(std::max<qsizetype>(0, image->osdData().capacity())) + image->mime().capacity();
   postNotificationName(SetupOSDImageNotification, {{SetupOSDImageKey, image}}, std::move(options));
 }
 

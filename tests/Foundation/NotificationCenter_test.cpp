@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -191,6 +192,90 @@ TEST_F(QueueTest, PastTheByteBoundOnlyWhatMayBeDroppedIsDropped) {
   postFromAnotherThread([&] { heavy("event", 4, 900, true); });
   ASSERT_TRUE(test::waitUntil([&] { return delivered.size() == 1; }));
   EXPECT_EQ(delivered, (std::vector<std::string>{"event 4"}));
+}
+
+// A table that every change of one of its rows carries is queued once: each change
+// keeps its own values and its place, every one is handed the newest table as it is
+// delivered, older tables are let go at once, and the table's bytes count once.
+class SharedTableTest : public QueueTest {
+ protected:
+  SharedTableTest() {
+    for (const char* name : {"change", "whole"})
+      center.addObserver(name, nullptr, [this](const Notification& n) {
+        const int* number = n.get<int>("n");
+        const auto* table = n.get<std::shared_ptr<const int>>("rows");
+        seen.push_back(std::string(n.name) + " " + (number ? std::to_string(*number) : "-") + "/" +
+                       (table && *table ? std::to_string(**table) : "none"));
+      });
+  }
+  NotificationQueue::Options carrying(int table, size_t bytes, size_t ownBytes = 0) {
+    NotificationQueue::Options options;
+    auto rows = std::make_shared<const int>(table);
+    tables.push_back(rows);
+    options.shared = NotificationQueue::Options::Shared{"rows", "rows", rows, bytes};
+    options.bytes = ownBytes;
+    return options;
+  }
+  // A change of one row: past the bound, the whole table instead.
+  NotificationQueue::Options rowChange(int table, size_t bytes, size_t ownBytes) {
+    NotificationQueue::Options options = carrying(table, bytes, ownBytes);
+    options.wholeAtBound = Notification{"whole", &sender, {}};
+    options.wholeKey = "whole";
+    return options;
+  }
+  NotificationQueue::Options wholeTable(int table, size_t bytes) {
+    NotificationQueue::Options options = carrying(table, bytes);
+    options.replacesQueued = "whole";
+    return options;
+  }
+  size_t tablesHeld() const {
+    return static_cast<size_t>(
+        std::count_if(tables.begin(), tables.end(), [](const auto& t) { return !t.expired(); }));
+  }
+
+  std::vector<std::string> seen;
+  std::vector<std::weak_ptr<const int>> tables;
+};
+
+TEST_F(SharedTableTest, ChangesKeepTheirValuesInOrderAndGetTheNewestTable) {
+  queue = NotificationQueue::create(center, 100, 10000);
+  postFromAnotherThread([&] {
+    post("whole", 0, wholeTable(100, 500));
+    post("change", 1, rowChange(101, 600, 8));
+    post("event", 2, {{}, true, 50});
+    post("change", 3, rowChange(102, 700, 8));
+  });
+  EXPECT_EQ(tablesHeld(), 1u) << "older tables are let go as newer ones come";
+  EXPECT_EQ(queue->queuedBytes(), 700u + 8 + 50 + 8) << "the newest table, counted once, and each one's own bytes";
+  ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 3 && delivered.size() == 1; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"whole 0/102", "change 1/102", "change 3/102"}));
+  EXPECT_EQ(queue->queuedBytes(), 0u);
+  EXPECT_EQ(tablesHeld(), 0u) << "delivered, the queue holds no table";
+
+  // On the main thread with nothing queued, delivered at once with its table.
+  post("change", 4, rowChange(103, 700, 8));
+  EXPECT_EQ(seen.back(), "change 4/103");
+}
+
+// Past the bound a change becomes the whole table, which stands for every change still
+// queued; the table the queue holds counts against the bytes, so what may be dropped
+// goes once the table fills them.
+TEST_F(SharedTableTest, PastTheBoundAChangeBecomesTheNewestWholeTable) {
+  queue = NotificationQueue::create(center, 3, 1000);
+  postFromAnotherThread([&] {
+    post("change", 0, rowChange(100, 500, 8));
+    post("change", 1, rowChange(101, 500, 8));
+    post("event", 2, {{}, true, 600});  // 500 + 16 + 600 bytes: dropped
+    post("change", 3, rowChange(102, 500, 8));
+    post("change", 4, rowChange(103, 500, 8));  // past the bound: the whole table
+    post("change", 5, rowChange(104, 500, 8));  // again, in place of the one before
+  });
+  EXPECT_EQ(tablesHeld(), 1u);
+  ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 4; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"change 0/104", "change 1/104", "change 3/104", "whole -/104"}));
+  EXPECT_TRUE(delivered.empty());
+  EXPECT_EQ(queue->droppedCount(), 1u);
+  EXPECT_EQ(queue->queuedBytes(), 0u);
 }
 
 TEST_F(QueueTest, WhatIsQueuedForASenderThatIsGoneReachesNobody) {
