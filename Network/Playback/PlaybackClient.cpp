@@ -18,6 +18,23 @@ namespace {
 const Date WholePeriodFrom(1970, 1, 1);
 const Date WholePeriodTo(2100, 12, 31);
 
+// The rows a list notification holds while it waits for the main thread.
+size_t listBytes(const UserInfo& userInfo) {
+  size_t bytes = 0;
+  for (const auto& [key, value] : userInfo) {
+    if (const auto* dates = std::any_cast<std::vector<Date>>(&value)) {
+      bytes += dates->capacity() * sizeof(Date);
+    } else if (const auto* slices = std::any_cast<std::shared_ptr<const TimeSliceList>>(&value)) {
+      if (*slices) bytes += (*slices)->timeSlices().capacity() * sizeof(TimeSlice);
+    } else if (const auto* sections = std::any_cast<std::shared_ptr<const SectionList>>(&value)) {
+      if (*sections) bytes += (*sections)->sections().capacity() * sizeof(int32_t);
+    } else if (const auto* events = std::any_cast<std::shared_ptr<const EventList>>(&value)) {
+      if (*events) bytes += (*events)->events().capacity() * sizeof(EventListElement);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 const std::shared_ptr<PlaybackClient>& PlaybackClient::sharedClient() {
@@ -476,14 +493,24 @@ bool PlaybackClient::sendEventListContinueRequest(uint32_t value, bool direction
 // main thread in order, never waited for; the dispatcher's own pace and its five
 // frames in flight bound what a playback sends.
 
-void PlaybackClient::post(const std::string& name, UserInfo userInfo) {
+NotificationQueue::Options PlaybackClient::notificationOptions(const std::string& name, const UserInfo& userInfo) {
   // A frame holds its packet's block while it waits; frames not paced (audio, the
-  // frames passed over) come as fast as the recorder sends them.
+  // frames passed over) come as fast as the recorder sends them, and past the queue's
+  // bound they are dropped. What a playback view keeps as its state (a request
+  // started, a pause, a list it asked for) is kept: those come only as fast as the
+  // view asks.
   NotificationQueue::Options options;
+  options.droppable = name == PlaybackMediaFrameReceivedNotification;
   if (auto it = userInfo.find(PlaybackMediaFrameKey); it != userInfo.end()) {
     const auto* frame = std::any_cast<std::shared_ptr<const MediaFrame>>(&it->second);
     if (frame && *frame && (*frame)->buffer()) options.bytes = static_cast<size_t>((*frame)->buffer()->capacity());
   }
+  options.bytes += listBytes(userInfo);
+  return options;
+}
+
+void PlaybackClient::post(const std::string& name, UserInfo userInfo) {
+  NotificationQueue::Options options = notificationOptions(name, userInfo);
   postNotificationName(name, std::move(userInfo), std::move(options));
 }
 

@@ -41,6 +41,11 @@ class PlaybackClient : public NetworkClient,
 
   // The process-wide client, on a network thread of its own; never destroyed.
   static const std::shared_ptr<PlaybackClient>& sharedClient();
+
+  // How a notification of this client waits for the main thread: frames may be dropped
+  // past the queue's bound, every other notification is kept; what each holds counts
+  // against the queue's bytes.
+  static NotificationQueue::Options notificationOptions(const std::string& name, const UserInfo& userInfo);
   // A client of its own (tests): on thread, or on a new network thread when null;
   // frames paced by clock, or by the steady clock when null.
   static std::shared_ptr<PlaybackClient> create(std::shared_ptr<NetworkThread> thread = nullptr,
