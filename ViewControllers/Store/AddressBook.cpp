@@ -1,5 +1,6 @@
 #include "ViewControllers/Store/AddressBook.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <set>
 
@@ -31,7 +32,14 @@ AddressBook::AddressBook(std::shared_ptr<ManagedObjectContext> context,
                          std::function<void(const StoreError&)> presentError)
     : context_(std::move(context)), presentError_(std::move(presentError)) {}
 
-AddressBook::~AddressBook() = default;
+AddressBook::~AddressBook() {
+  // What recorders reported last is not lost with the book; nobody is left to show a
+  // failure, so it is logged.
+  if (!recorderSave_ || !recorderSave_->isActive() || !hasStore() || !context_->hasChanges()) return;
+  StoreError error;
+  if (!context_->save(&error))
+    zelvoLog("The recorders' camera titles could not be saved: %s", qPrintable(error.description));
+}
 
 bool AddressBook::save() {
   if (!hasStore()) return false;
@@ -571,8 +579,22 @@ unsigned AddressBook::writeRecorderFields(const SiteInfo& site) {
 void AddressBook::updateSite(const SiteInfo& site) {
   if (!hasStore()) return;
   const unsigned fields = writeRecorderFields(site);
-  if (context_->hasChanges()) save();
+  if (context_->hasChanges()) saveRecorderFactsSoon();
   if (site.siteID()) tell(*site.siteID(), fields, SiteChange::Origin::Recorder);
+}
+
+void AddressBook::saveRecorderFactsSoon() {
+  if (!recorderSave_) {
+    recorderSave_ = std::make_unique<QTimer>();
+    recorderSave_->setSingleShot(true);
+    recorderSave_->setInterval(kRecorderSaveInterval);
+    QObject::connect(recorderSave_.get(), &QTimer::timeout, [this] {
+      if (context_->hasChanges()) save();
+    });
+  }
+  // Not pushed back by the next report: a recorder that never stops reporting is
+  // still saved every interval.
+  if (!recorderSave_->isActive()) recorderSave_->start();
 }
 
 }  // namespace zelvo

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "ViewControllers/Store/FavoriteTarget.h"
+
+class QTimer;
 
 namespace zelvo {
 
@@ -158,8 +161,12 @@ class AddressBook {
   QString handleDuplicatedName(const QString& name, const QString& entity, const QUrl& objectID) const;
 
   // A recorder's camera count and titles go to its stored site: its camera rows follow
-  // the count (those beyond it go, missing ones come), up to the wall's planes.
+  // the count (those beyond it go, missing ones come), up to the wall's planes. The rows
+  // change (and observers hear of it) at once; the file follows within
+  // kRecorderSaveInterval, in one save for every report that came meanwhile, since a
+  // recorder may retitle its cameras many times a second.
   void updateSite(const SiteInfo& site);
+  static constexpr std::chrono::milliseconds kRecorderSaveInterval{200};
 
   // Removed sites that no undo can bring back any more and that no favourite names go,
   // with their cameras, in one save; run at start and at quit, when the undo history is
@@ -192,6 +199,8 @@ class AddressBook {
   unsigned writeRecorderFields(const SiteInfo& site);
   static unsigned changedOperatorFields(const SiteValues& before, const SiteValues& after);
   void tell(const QUrl& siteID, unsigned fields, SiteChange::Origin origin);
+  // Saves what recorders reported once the interval has passed, unless a save came first.
+  void saveRecorderFactsSoon();
   bool setSiteDeleted(const QUrl& siteID, bool deleted, SiteChange::Origin origin);
   void registerUndo(UndoStep step);
 
@@ -203,6 +212,7 @@ class AddressBook {
   std::map<QUrl, std::weak_ptr<QUrl>> favoriteHandles_;
   std::vector<std::pair<int, SiteObserver>> siteObservers_;
   int nextObserverToken_ = 0;
+  std::unique_ptr<QTimer> recorderSave_;
 };
 
 }  // namespace zelvo

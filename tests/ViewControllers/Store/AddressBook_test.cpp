@@ -21,6 +21,7 @@
 #include "ViewControllers/Store/SiteCamera.h"
 #include "ViewControllers/Store/SiteInfo.h"
 #include "tests/ViewControllers/Store/StoreFixture.h"
+#include "tests/support/Wait.h"
 
 namespace zelvo::test {
 namespace {
@@ -223,7 +224,37 @@ TEST_F(AddressBookTest, ARecorderRetitlesItsSiteButNoEmptyTitleOverwrites) {
   EXPECT_EQ(row->cameraCount(), std::optional<qint64>(6));
   EXPECT_EQ(row->cameras()[0]->title(), std::optional<QString>("Door"));
   EXPECT_EQ(row->cameras()[1]->title(), std::optional<QString>("CAM2"));
-  EXPECT_FALSE(context_->hasChanges());
+  EXPECT_TRUE(waitUntil([&] { return !context_->hasChanges(); })) << "saved within the interval";
+}
+
+// A recorder that retitles a camera many times in a row: the row follows each report at
+// once, the file once for them all within the interval, and a book that goes saves what
+// is still pending.
+TEST_F(AddressBookTest, ReportsInARowAreSavedOnceWithinTheInterval) {
+  std::shared_ptr<Site> row = addSite("Lobby", 4);
+  int saves = 0;
+  book_->setSaveListener([&] { ++saves; });
+  std::shared_ptr<SiteInfo> record = SiteInfo::makeSiteInfo(*row);
+  for (int n = 0; n < 50; ++n) {
+    (*record->camTitles())["1"] = QStringLiteral("Door %1").arg(n);
+    book_->updateSite(*record);
+    ASSERT_EQ(row->cameras()[0]->title(), std::optional<QString>(QStringLiteral("Door %1").arg(n)));
+  }
+  EXPECT_EQ(saves, 0) << "nothing written while the reports come";
+  ASSERT_TRUE(waitUntil([&] { return !context_->hasChanges(); }));
+  EXPECT_EQ(saves, 1);
+  const auto storedTitle = [&] {
+    RawDatabase raw(storePath());
+    return raw.scalar("SELECT c.title FROM SiteCamera c JOIN Site s ON c._site = s._pk"
+                      " WHERE s.name = 'Lobby' AND c.cameraIndex = 1")
+        .toString();
+  };
+  EXPECT_EQ(storedTitle(), QStringLiteral("Door 49"));
+
+  (*record->camTitles())["1"] = QStringLiteral("Gate");
+  book_->updateSite(*record);
+  start();
+  EXPECT_EQ(storedTitle(), QStringLiteral("Gate"));
 }
 
 // Four planes of one recorder: four hidden sites and four favourite cameras, the wall's own
