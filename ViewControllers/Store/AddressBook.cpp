@@ -579,7 +579,12 @@ unsigned AddressBook::writeRecorderFields(const SiteInfo& site) {
 void AddressBook::updateSite(const SiteInfo& site) {
   if (!hasStore()) return;
   const unsigned fields = writeRecorderFields(site);
-  if (context_->hasChanges()) saveRecorderFactsSoon();
+  // A new count brings or takes rows, which happens once a login: saved at once, as the
+  // store works slower with unsaved rows in it. Titles may change many times a second.
+  if (fields & SiteChange::CameraCount)
+    save();
+  else if (context_->hasChanges())
+    saveRecorderFactsSoon();
   if (site.siteID()) tell(*site.siteID(), fields, SiteChange::Origin::Recorder);
 }
 

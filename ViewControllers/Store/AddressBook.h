@@ -162,9 +162,9 @@ class AddressBook {
 
   // A recorder's camera count and titles go to its stored site: its camera rows follow
   // the count (those beyond it go, missing ones come), up to the wall's planes. The rows
-  // change (and observers hear of it) at once; the file follows within
-  // kRecorderSaveInterval, in one save for every report that came meanwhile, since a
-  // recorder may retitle its cameras many times a second.
+  // change (and observers hear of it) at once; a new count is saved at once, new titles
+  // within kRecorderSaveInterval, in one save for every report that came meanwhile, since
+  // a recorder may retitle its cameras many times a second.
   void updateSite(const SiteInfo& site);
   static constexpr std::chrono::milliseconds kRecorderSaveInterval{200};
 
