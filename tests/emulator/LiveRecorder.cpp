@@ -61,8 +61,10 @@ void LiveRecorder::stopStreams() {
     std::lock_guard lock(mutex_);
     streams.swap(streams_);
   }
-  for (auto& [index, stream] : streams)
+  for (auto& [index, stream] : streams) {
     if (stream->thread.joinable()) stream->thread.join();
+    if (stream->titles.joinable()) stream->titles.join();
+  }
 }
 
 const std::vector<Bytes>& LiveRecorder::videoFrames(int camera) const {
@@ -83,6 +85,18 @@ uint64_t LiveRecorder::audioFramesSent(int camera) const {
 
 uint64_t LiveRecorder::motionEventsSent(int camera) const {
   return camera >= 0 && camera < WallCameraCount ? eventsSent_[static_cast<size_t>(camera)].load() : 0;
+}
+
+std::string LiveRecorder::changedTitle(uint64_t change) { return "Title " + std::to_string(change); }
+
+std::string LiveRecorder::titleAfterChanges(int camera) const {
+  const auto cameras = static_cast<int64_t>(config_.cameras.size());
+  if (camera < 0 || camera >= cameras) return {};
+  const auto changes = static_cast<int64_t>(config_.titleChanges);
+  if (camera >= changes) return config_.cameras[static_cast<size_t>(camera)].title;
+  // The last change i below `changes` with i % cameras == camera.
+  const int64_t last = (changes - 1 - camera) / cameras * cameras + camera;
+  return changedTitle(static_cast<uint64_t>(last));
 }
 
 int LiveRecorder::dropConnections(bool reset) {
@@ -134,9 +148,11 @@ void LiveRecorder::install(RecorderEmulator& emulator) {
 }
 
 void LiveRecorder::loggedIn(Session& session) {
+  std::shared_ptr<Stream> state;
   {
     std::lock_guard lock(mutex_);
     if (!streams_[session.index()]) streams_[session.index()] = std::make_shared<Stream>();
+    state = streams_[session.index()];
   }
   session.send(MessageTypeCameraInfo, live::cameraTable(config_.cameras));
   std::vector<std::vector<std::string>> labels;
@@ -151,6 +167,21 @@ void LiveRecorder::loggedIn(Session& session) {
     session.send(MessageTypePTZ, live::presetLabels(static_cast<uint8_t>(camera), labels[camera]));
   uint8_t cameras = static_cast<uint8_t>(config_.cameras.size());
   session.send(MessageTypeEventInfo, live::allEvents({cameras, 0x1}, {cameras, 0}, {cameras, 0}, {}));
+  if (config_.titleChanges > 0 && !config_.cameras.empty() && !stopping_.load()) {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<Session> held = emulator_->session(session.index());
+    if (held && !state->titles.joinable())
+      state->titles = std::thread([this, held] { sendTitleChanges(*held); });
+  }
+}
+
+void LiveRecorder::sendTitleChanges(Session& session) {
+  const auto cameras = static_cast<uint64_t>(config_.cameras.size());
+  for (uint64_t i = 0; i < static_cast<uint64_t>(config_.titleChanges) && !stopping_.load(); ++i) {
+    if (!session.send(MessageTypeCameraInfo, live::cameraTitle(static_cast<uint8_t>(i % cameras), changedTitle(i))))
+      return;
+    titlesSent_.fetch_add(1);
+  }
 }
 
 void LiveRecorder::masksChanged(Session& session) {

@@ -53,6 +53,10 @@ struct LiveRecorderConfig {
   // spread evenly over the cameras; 0: none. A connection that falls behind skips
   // the events it missed rather than sending them in a burst.
   int eventsPerSecond = 0;
+  // After each login, this many title changes (camera information of one camera's
+  // title), written as fast as the connection takes them: change i retitles camera
+  // i % cameras to changedTitle(i). 0: none.
+  int titleChanges = 0;
 };
 
 class LiveRecorder {
@@ -75,6 +79,12 @@ class LiveRecorder {
   uint64_t audioFramesSent(int camera) const;
   // Motion events of eventsPerSecond sent for the camera so far, over every connection.
   uint64_t motionEventsSent(int camera) const;
+  // Title changes of titleChanges sent so far, over every connection.
+  uint64_t titleChangesSent() const { return titlesSent_.load(); }
+  // The title that change i gives its camera; and a camera's title once all `changes`
+  // were sent over `cameras` cameras (its table title if no change named it).
+  static std::string changedTitle(uint64_t change);
+  std::string titleAfterChanges(int camera) const;
   // Stops every stream for good and waits for it: what it sent stays counted and
   // nothing more is streamed (the connections stay open).
   void stopStreams();
@@ -92,6 +102,7 @@ class LiveRecorder {
     std::atomic<uint32_t> videoMask{0};
     std::atomic<uint32_t> audioMask{0};
     std::thread thread;
+    std::thread titles;  // the title changes, when configured
   };
 
   // The connection's stream state; none before its login and after stopStreams.
@@ -99,6 +110,7 @@ class LiveRecorder {
   void loggedIn(Session& session);
   void masksChanged(Session& session);
   void stream(Session& session, Stream& state);
+  void sendTitleChanges(Session& session);
   void presetRequest(Session& session, const ReceivedPacket& packet);
   void alarmRequest(Session& session, const ReceivedPacket& packet);
 
@@ -110,6 +122,7 @@ class LiveRecorder {
   std::array<std::atomic<uint64_t>, 32> videoSent_{};
   std::array<std::atomic<uint64_t>, 32> audioSent_{};
   std::array<std::atomic<uint64_t>, 32> eventsSent_{};
+  std::atomic<uint64_t> titlesSent_{0};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::map<int, std::shared_ptr<Stream>> streams_;  // by connection

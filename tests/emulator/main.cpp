@@ -42,6 +42,8 @@ void usage() {
       "  --events-per-second N\n"
       "                       once a client asks for video, report motion on each camera N times a\n"
       "                       second (1 to 1000)\n"
+      "  --title-changes N    after each login, retitle the cameras N times in turn, as fast as the\n"
+      "                       connection takes it (1 to 10000000)\n"
       "  --verbose            print every packet the client sends\n"
       "  --advertise NAME     announce the recorder on the local network (DNS-SD, Avahi)\n"
       "Live clients are served on the port, remote-setup clients on the port + 2.\n");
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   bool verbose = false;
   long keepAliveSeconds = 0;
   long eventsPerSecond = 0;
+  long titleChanges = 0;
   long port = 9000;
   std::string address = "127.0.0.1";
   bool addressGiven = false;
@@ -149,6 +152,8 @@ int main(int argc, char** argv) {
       if (ok) config.firstKeepAlive = std::chrono::milliseconds(std::llround(seconds * 1000));
     } else if (arg == "--events-per-second") {
       ok = parseNumber(value(), 1, 1000, eventsPerSecond);
+    } else if (arg == "--title-changes") {
+      ok = parseNumber(value(), 1, 10000000, titleChanges);
     } else if (arg == "--advertise") {
       advertiseName = value();
       ok = !advertiseName.empty();
@@ -174,6 +179,7 @@ int main(int argc, char** argv) {
   config.keepAliveInterval = std::chrono::seconds(keepAliveSeconds);
   LiveRecorderConfig liveConfig;
   liveConfig.eventsPerSecond = static_cast<int>(eventsPerSecond);
+  liveConfig.titleChanges = static_cast<int>(titleChanges);
   setProgramLiveRecorderConfig(liveConfig);
   RecorderEmulator emulator(config);
   for (const EmulatorExtension& extension : emulatorExtensions()) extension.install(emulator);
