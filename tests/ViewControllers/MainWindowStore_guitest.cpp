@@ -382,8 +382,9 @@ TEST_P(FullDiskWindowTest, CameraInformationSavesRaiseOneNoticeThatGoesOnceSavin
     QApplication::processEvents();
   }
   EXPECT_TRUE(context_->hasChanges()) << "kept pending";
-  // The start said it already; otherwise the first failed save says it, once.
-  ASSERT_EQ(presentedErrors_.size(), fullAtStart ? 0u : 1u);
+  // The start said it already; otherwise the first failed save says it, once. Titles
+  // reach the file within the book's interval.
+  ASSERT_TRUE(waitUntil([&] { return presentedErrors_.size() == (fullAtStart ? 0u : 1u); }));
   if (!fullAtStart) {
     EXPECT_TRUE(presentedErrors_[0].isStoreError(StoreError::SaveFailed))
         << presentedErrors_[0].description.toStdString();
@@ -392,8 +393,7 @@ TEST_P(FullDiskWindowTest, CameraInformationSavesRaiseOneNoticeThatGoesOnceSavin
 
   ASSERT_TRUE(QFile::remove(filler));
   announceTitles(client, 10);
-  QApplication::processEvents();
-  EXPECT_FALSE(context_->hasChanges());
+  EXPECT_TRUE(waitUntil([&] { return !context_->hasChanges(); }));
   EXPECT_TRUE(notice().isEmpty()) << notice().toStdString();
   EXPECT_EQ(presentedErrors_.size(), fullAtStart ? 0u : 1u);
   EXPECT_EQ(row->cameras()[0]->title(), std::optional<QString>("Door 10.0"));
