@@ -499,18 +499,19 @@ inline void printTables(FILE* out) {
                  "\nEvents and a held main thread (wall; the event log pane shown). Goals: arrived = sent within 1 %%; "
                  "events received = sent; age p95 <= 1.2 x the case without events; held: network gap <= 50 ms and "
                  "no picture older than 500 ms from 0.5 s after each hold\n");
-    std::fprintf(out, "| case | events/s a camera | hold every s | arrived of sent | events received of sent | age p95 | "
-                      "age max | age max after holds | network gap max ms |\n");
-    std::fprintf(out, "|---|---|---|---|---|---|---|---|---|\n");
+    std::fprintf(out, "| case | runner | events/s a camera | hold every s | arrived of sent | events received of sent | "
+                      "age p95 | age max | age max after holds | network gap max ms |\n");
+    std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|\n");
     for (const CaseFigures& f : figures) {
-      if (f.runner != "wall" || f.eventsPerCamera < 0) continue;
+      if (f.runner.rfind("wall", 0) != 0 || f.eventsPerCamera < 0) continue;
       char arrived[48], events[64];
       std::snprintf(arrived, sizeof arrived, "%.1f of %.1f (%.3f)", f.arrived, f.sent, f.sent > 0 ? f.arrived / f.sent : 0);
       if (f.eventsSent >= 0)
         std::snprintf(events, sizeof events, "%.0f of %.0f", f.eventsReceived, f.eventsSent);
       else
         std::snprintf(events, sizeof events, "n/a");
-      std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.name.c_str(), cell(f.eventsPerCamera, 0).c_str(),
+      std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.name.c_str(), f.runner.c_str(),
+                   cell(f.eventsPerCamera, 0).c_str(),
                    f.holdEverySeconds > 0 ? cell(f.holdEverySeconds, 0).c_str() : "-", arrived, events,
                    cell(f.ageP95, 0).c_str(), cell(f.ageMax, 0).c_str(), cell(f.ageMaxAfterHolds, 0).c_str(),
                    cell(f.networkGapMax, 1).c_str());
@@ -523,11 +524,11 @@ inline void printTables(FILE* out) {
     std::fprintf(out,
                  "\nThe GUI thread's waits on the render thread (for the context lock and for images), the "
                  "selection moving four times a second for 3 s after the steady period. Goal: p99 < 5 ms\n");
-    std::fprintf(out, "| case | waits | p99 ms | longest ms | p99 < 5 ms |\n");
-    std::fprintf(out, "|---|---|---|---|---|\n");
+    std::fprintf(out, "| case | runner | waits | p99 ms | longest ms | p99 < 5 ms |\n");
+    std::fprintf(out, "|---|---|---|---|---|---|\n");
     for (const CaseFigures& f : figures) {
       if (f.guiWaits < 0) continue;
-      std::fprintf(out, "| %s | %s | %s | %s | %s |\n", f.name.c_str(), cell(f.guiWaits, 0).c_str(),
+      std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", f.name.c_str(), f.runner.c_str(), cell(f.guiWaits, 0).c_str(),
                    cell(f.guiWaitP99, 2).c_str(), cell(f.guiWaitMax, 2).c_str(), f.guiWaitP99 < 5 ? "yes" : "NO");
     }
   }
@@ -538,11 +539,11 @@ inline void printTables(FILE* out) {
     std::fprintf(out,
                  "\nThe wall hidden (streams coming) and frozen (every stream stopped), after the steady period. "
                  "Goals: hidden 0 renders; frozen under 5 %% of a core\n");
-    std::fprintf(out, "| case | renders while hidden | frozen renders/s | frozen CPU %% of a core |\n");
-    std::fprintf(out, "|---|---|---|---|\n");
+    std::fprintf(out, "| case | runner | renders while hidden | frozen renders/s | frozen CPU %% of a core |\n");
+    std::fprintf(out, "|---|---|---|---|---|\n");
     for (const CaseFigures& f : figures) {
       if (f.frozenCpu < 0) continue;
-      std::fprintf(out, "| %s | %s | %s | %s |\n", f.name.c_str(), cell(f.hiddenRenders, 0).c_str(),
+      std::fprintf(out, "| %s | %s | %s | %s | %s |\n", f.name.c_str(), f.runner.c_str(), cell(f.hiddenRenders, 0).c_str(),
                    cell(f.frozenRenders).c_str(), cell(f.frozenCpu * 100).c_str());
     }
   }
@@ -551,15 +552,15 @@ inline void printTables(FILE* out) {
   std::fprintf(out,
                "\nGoals (wall): arrived = sent within 1 %%; age p95 <= 2 render periods + 50 ms; age max < 500 ms; "
                "last 10 s p95 <= first 10 s p95 + 1 render period; RSS end within 5 %% of warm; timer late p95 < 10 ms; "
-               "renders >= 0.9 x plain; age p95 <= 1.2 x plain; the same against the presenting plain loop. The "
+               "renders >= 0.9 x plain; age p95 <= 1.2 x plain; renders >= 0.9 x and age p95 <= 1.1 x the presenting plain loop's. The "
                "wall draws only when a shown picture is new, the plain loops at every refresh: renders are compared "
                "as renders with a new picture (the raw ratio in brackets after it)\n");
-  std::fprintf(out, "| case | arrived=sent | p95 | max | no growth | RSS | timer | renders vs plain | p95 vs plain | "
+  std::fprintf(out, "| case | runner | arrived=sent | p95 | max | no growth | RSS | timer | renders vs plain | p95 vs plain | "
                     "renders vs presenting | p95 vs presenting |\n");
-  std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::fprintf(out, "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   auto yes = [](bool ok) { return ok ? "yes" : "NO"; };
   for (const CaseFigures& f : figures) {
-    if (f.runner != "wall") continue;
+    if (f.runner.rfind("wall", 0) != 0) continue;
     const double period = f.renders > 0 ? 1000.0 / f.renders : std::nan("");
     char rendersVs[2][48] = {"n/a", "n/a"}, p95Vs[2][48] = {"n/a", "n/a"};
     for (int p = 0; p < 2; ++p) {
@@ -569,10 +570,11 @@ inline void printTables(FILE* out) {
                       yes(f.freshRenders >= 0.9 * plain->freshRenders), f.freshRenders / plain->freshRenders,
                       f.renders / plain->renders);
       if (plain && plain->ageP95 > 0)
-        std::snprintf(p95Vs[p], sizeof p95Vs[p], "%s (%.2f)", yes(f.ageP95 <= 1.2 * plain->ageP95),
+        std::snprintf(p95Vs[p], sizeof p95Vs[p], "%s (%.2f)", yes(f.ageP95 <= (p == 0 ? 1.2 : 1.1) * plain->ageP95),
                       f.ageP95 / plain->ageP95);
     }
-    std::fprintf(out, "| %s | %s (%.3f) | %s | %s | %s | %s (%+.1f %%) | %s | %s | %s | %s | %s |\n", f.name.c_str(),
+    std::fprintf(out, "| %s | %s | %s (%.3f) | %s | %s | %s | %s (%+.1f %%) | %s | %s | %s | %s | %s |\n", f.name.c_str(),
+                 f.runner.c_str(),
                  yes(f.sent > 0 && std::fabs(f.arrived - f.sent) <= 0.01 * f.sent), f.sent > 0 ? f.arrived / f.sent : 0,
                  yes(f.ageP95 <= 2 * period + 50), yes(f.ageMax < 500), yes(f.ageLastP95 <= f.ageFirstP95 + period),
                  yes(std::fabs(f.rssEnd - f.rssWarm) <= 0.05 * f.rssWarm),

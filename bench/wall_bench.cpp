@@ -35,6 +35,11 @@
 // thread (for the context lock, for images) are reported: how many, p99 and the longest;
 // then the wall is hidden for 3 s (its renders counted); then every stream stops and the
 // frozen wall's renders and CPU are measured for 3 s.
+// The wall runs once per road of its frames: "wall" draws into the view's own X window
+// and swaps (no read-back), "wall read-back" draws off screen, reads each frame back and
+// has the GUI thread paint it. ZELVO_WALL_ROUTES picks them (a comma-separated list of
+// native and readback; both by default), each case running them one after the other
+// beside the two plain loops.
 // ZELVO_WALL_SHORT=1 is the quick run CI makes: two cases of few cameras, a second of
 // warm-up and ZELVO_WALL_SECONDS (default 3 s there) each; the run fails when a case
 // could not run.
@@ -244,15 +249,22 @@ class MeasuredDecoders : public test::WallDecoderProbe {
 // The view, telling the log when each of its render thread's turns took the planes'
 // pictures (once that turn's frame is finished: a picture counts as shown only by a
 // frame that reaches the window) and when the GUI has swapped a frame to the window.
+// Drawing into its own window, a frame is on the screen once the render thread's swap
+// has returned: it ends there, not when the GUI thread hears of it.
 class MeasuredView : public VideoView {
  public:
   explicit MeasuredView(AgeLog& log) : log_(log) {
-    connect(this, &VideoView::frameShown, this, [this] { log_.renderEnded(Clock::now()); });
+    connect(this, &VideoView::frameShown, this, [this] {
+      if (!drawsIntoOwnWindow()) log_.renderEnded(Clock::now());
+    });
   }
 
  protected:
   void renderWillTakePictures() override { taking_ = Clock::now(); }
-  void renderDidFinish() override { log_.renderStarted(taking_); }
+  void renderDidFinish() override {
+    log_.renderStarted(taking_);
+    if (drawsIntoOwnWindow()) log_.renderEnded(Clock::now());
+  }
 
  private:
   AgeLog& log_;
@@ -367,7 +379,7 @@ void finish(benchmark::State& state, CaseFigures& f, AgeLog& log, double from, d
   f.renders = static_cast<double>(ages.renders) / f.seconds;
   f.freshRenders = static_cast<double>(ages.freshRenders) / f.seconds;
   f.unshown = static_cast<double>(log.unshownBefore(to - 1.0));
-  if (f.runner == "wall") f.handoverAgeP95 = percentile(log.ages(from, to, edge, false).all, 0.95);
+  if (f.runner.rfind("wall", 0) == 0) f.handoverAgeP95 = percentile(log.ages(from, to, edge, false).all, 0.95);
   for (int g = 0; g < GroupCount; ++g) f.cpuPerStream[g] = cpu.seconds[g] / f.seconds / f.streams;
   f.mainCpu = cpu.seconds[Main] / f.seconds;
   f.mainBusy = main.busyShare();
@@ -394,7 +406,7 @@ void finish(benchmark::State& state, CaseFigures& f, AgeLog& log, double from, d
   c["age_max_ms"] = f.ageMax;
   c["age_first10_p95_ms"] = f.ageFirstP95;
   c["age_last10_p95_ms"] = f.ageLastP95;
-  if (f.runner == "wall") c["age_handover_p95_ms"] = f.handoverAgeP95;
+  if (f.runner.rfind("wall", 0) == 0) c["age_handover_p95_ms"] = f.handoverAgeP95;
   c["unshown"] = f.unshown;
   c["queue_max"] = f.queueMax;
   c["main_busy"] = f.mainBusy;
@@ -414,12 +426,14 @@ void finish(benchmark::State& state, CaseFigures& f, AgeLog& log, double from, d
   allFigures().push_back(f);
 }
 
-void BM_Wall(benchmark::State& state) {
+void runWall(benchmark::State& state, bool ownWindow) {
   const Case k = caseOf(state);
   const double seconds = steadySeconds();
   CaseFigures f;
   f.name = k.name();
-  f.runner = "wall";
+  f.runner = ownWindow ? "wall" : "wall read-back";
+  // Read by the view as it is made.
+  qputenv("ZELVO_WALL_ROUTE", ownWindow ? "native" : "readback");
   f.loadStart = loadAverage();
   f.streams = static_cast<double>(k.shownPlanes().size());
   f.eventsPerCamera = k.events;
@@ -595,6 +609,9 @@ void BM_Wall(benchmark::State& state) {
   view.reset();
 }
 
+void BM_Wall(benchmark::State& state) { runWall(state, true); }
+void BM_WallReadBack(benchmark::State& state) { runWall(state, false); }
+
 void runPlainLoop(benchmark::State& state, bool presenting) {
   const Case k = caseOf(state);
   const double seconds = steadySeconds();
@@ -673,12 +690,19 @@ void registerCases() {
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
   };
+  const QByteArray routes = qEnvironmentVariableIsSet("ZELVO_WALL_ROUTES") ? qgetenv("ZELVO_WALL_ROUTES")
+                                                                           : QByteArray("native,readback");
+  const bool native = routes.split(',').contains("native"), readBack = routes.split(',').contains("readback");
+  auto addWalls = [&](const Case& c) {
+    if (native) add("BM_Wall", &BM_Wall, c);
+    if (readBack) add("BM_WallReadBack", &BM_WallReadBack, c);
+  };
   for (const Case& c : shortRun() ? brief : full) {
-    add("BM_Wall", &BM_Wall, c);
+    addWalls(c);
     add("BM_PlainLoop", &BM_PlainLoop, c);
     add("BM_PlainLoopPresenting", &BM_PlainLoopPresenting, c);
   }
-  for (const Case& c : shortRun() ? briefEvents : fullEvents) add("BM_Wall", &BM_Wall, c);
+  for (const Case& c : shortRun() ? briefEvents : fullEvents) addWalls(c);
 }
 
 }  // namespace

@@ -41,23 +41,42 @@ Gradient VideoView::unfocusedRingGradient() { return {{0.73f, 0.78f, 0.85f, 1.0f
 
 QSurfaceFormat VideoView::defaultPixelFormat() { return WallRenderer::pixelFormat(); }
 
+bool VideoView::drawsIntoOwnWindowByDefault() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  return qgetenv("ZELVO_WALL_ROUTE") == "native";
+}
+
 VideoView::VideoView(QWidget* parent)
     : QWidget(parent),
       screenFactory_(makeKitVideoViewScreen),
       clock_([] { return QDateTime::currentDateTime(); }),
-      renderer_(
-          static_cast<int>(VideoViewPlaneCount), this,
-          {[this] { renderWillTakePictures(); }, [this] { renderDidFinish(); },
-           [this](QOpenGLContext& context, QSurface& surface) { return makeRenderContextCurrent(context, surface); },
-           [this] { update(); },
-           [this](const std::vector<int64_t>& planes) {
-             if (picturesShown_) picturesShown_(planes);
-           }}) {
+      renderer_(static_cast<int>(VideoViewPlaneCount), this,
+                {[this] { renderWillTakePictures(); }, [this] { renderDidFinish(); },
+                 [this](const std::function<bool()>& makeCurrent) { return makeRenderContextCurrent(makeCurrent); },
+                 [this] {
+                   // Into its own window the frame is on the screen already; a read-back
+                   // frame is painted.
+                   if (renderer_.drawsIntoWindow())
+                     emit frameShown();
+                   else
+                     update();
+                 },
+                 [this](const std::vector<int64_t>& planes) {
+                   if (picturesShown_) picturesShown_(planes);
+                 }}) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   // Every paint covers the whole view with a frame (or black).
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
+  ownWindow_ = drawsIntoOwnWindowByDefault();
+  if (ownWindow_) {
+    // A window of its own that Qt never paints: the render thread draws into it. Its
+    // ancestors stay as they are, painted by Qt into their window's backing store.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
   // The view's own drag types; the controller adds its own.
   draggedTypes_ = {QString::fromLatin1(PasteBoardTypeConnectionTarget),
                    QString::fromLatin1(PasteBoardTypePlaneDragged)};
@@ -87,7 +106,18 @@ void VideoView::noteTargetSize() {
 void VideoView::setUpScreen() {
   setUpTried_ = true;
   noteTargetSize();
-  if (!renderer_.setUp(screenFactory_)) {
+  bool setUp = false;
+  if (ownWindow_) {
+    setUp = renderer_.setUp(screenFactory_, static_cast<unsigned long>(winId()));
+    if (!setUp) {
+      // Then Qt paints the view again, from frames read back.
+      zelvoLog("VideoView: the wall's frames are read back and painted instead");
+      ownWindow_ = false;
+      setAttribute(Qt::WA_PaintOnScreen, false);
+    }
+  }
+  if (!setUp) setUp = renderer_.setUp(screenFactory_);
+  if (!setUp) {
     zelvoLog("VideoView: the wall's screen did not set up; the view stays black");
     update();
     return;
@@ -114,13 +144,46 @@ double VideoView::refreshPeriodMs() const {
 
 void VideoView::resizeEvent(QResizeEvent* event) {
   noteTargetSize();
+  raiseOverlappingSiblings();
   QWidget::resizeEvent(event);
+}
+
+void VideoView::moveEvent(QMoveEvent* event) {
+  raiseOverlappingSiblings();
+  QWidget::moveEvent(event);
 }
 
 // Spontaneous ones too: a window minimised hides its widgets, and shows them restored.
 void VideoView::showEvent(QShowEvent* event) {
   renderer_.setExposed(true);
+  raiseOverlappingSiblings();
   QWidget::showEvent(event);
+}
+
+QPaintEngine* VideoView::paintEngine() const {
+  // Nothing paints the view's own window but the render thread.
+  return ownWindow_ ? nullptr : QWidget::paintEngine();
+}
+
+void VideoView::raiseOverlappingSiblings() {
+  if (!ownWindow_ || !parentWidget()) return;
+  // Children are listed bottom to top: those after the view are drawn over it. Qt would
+  // paint them into the parent's backing store, under the view's window, where they
+  // can be neither seen nor pressed.
+  bool above = false;
+  for (QObject* child : parentWidget()->children()) {
+    if (child == this) {
+      above = true;
+      continue;
+    }
+    auto* sibling = qobject_cast<QWidget*>(child);
+    if (!above || !sibling || sibling->isWindow() || sibling->testAttribute(Qt::WA_NativeWindow)) continue;
+    if (!sibling->geometry().intersects(geometry())) continue;
+    sibling->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    sibling->setAttribute(Qt::WA_NativeWindow);
+    // The new window goes to the top of its parent's, as the widget stands.
+    sibling->raise();
+  }
 }
 
 void VideoView::hideEvent(QHideEvent* event) {
@@ -141,9 +204,7 @@ void VideoView::noteVisiblePlanes() {
   renderer_.setVisiblePlanes(mask);
 }
 
-bool VideoView::makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface) {
-  return context.makeCurrent(&surface);
-}
+bool VideoView::makeRenderContextCurrent(const std::function<bool()>& makeCurrent) { return makeCurrent(); }
 
 // --- images ---
 
@@ -173,8 +234,33 @@ void VideoView::paintEvent(QPaintEvent*) {
   // At the first paint, not at the show: showing a window's first widget may start
   // helpers of Qt's own (the accessibility bridge launching a session bus forks), and
   // a process that forks must not have the render thread and the driver's threads yet.
+  const bool ownWindow = ownWindow_;
   if (!setUpTried_) setUpScreen();
   noteTargetSize();
+  if (ownWindow && ownWindow_) {
+    QPoint offset;
+    if (redirected(&offset)) {
+      // Painted into an image (QWidget::grab, render): the wall drawn and read back for
+      // it, the GUI waiting for that one turn.
+      const QImage frame = newestFrame();
+      QPainter painter(this);
+      if (frame.isNull())
+        painter.fillRect(rect(), Qt::black);
+      else
+        painter.drawImage(QPointF(0, 0), frame);
+      return;
+    }
+  }
+  if (ownWindow) {
+    // An exposure: the server has cleared what was uncovered to black, and the render
+    // thread draws the wall there again. Nothing is painted from here, not even when
+    // the window could not be drawn into (the next paint paints read-back frames).
+    if (ownWindow_)
+      renderer_.stateChanged();
+    else
+      update();
+    return;
+  }
   QPainter painter(this);
   const QImage* frame = nullptr;
   if (renderer_.running())

@@ -6,13 +6,20 @@
 //
 // The wall draws on a render thread of its own (WallRenderer), only when something shown
 // has changed and never while the view is not exposed (hidden, or its window minimised);
-// the view tells it of every change of the wall's state and whether it is shown. The
-// widget is a plain raster widget whose paintEvent paints the render thread's newest
-// finished frame: the GUI thread makes no OpenGL call. (A GL widget would make the whole
-// window composed through OpenGL on the GUI thread, and a software driver, llvmpipe,
-// runs every context's drawing through one queue: the GUI thread then waited behind
-// the wall's drawing, and so did every frame that passed through it.) Pictures go to the
-// render thread's newest-picture slots from any thread and without a wait.
+// the view tells it of every change of the wall's state and whether it is shown. The GUI
+// thread makes no OpenGL call. (A GL widget would make the whole window composed through
+// OpenGL on the GUI thread, and a software driver, llvmpipe, runs every context's
+// drawing through one queue: the GUI thread then waited behind the wall's drawing, and
+// so did every frame that passed through it.) Pictures go to the render thread's
+// newest-picture slots from any thread and without a wait.
+//
+// On an X server the view is a window of its own (a native child window that Qt does not
+// paint), and the render thread draws into it and swaps: the frame goes from the render
+// thread to the server with no read-back and no hop through the GUI thread. Siblings
+// drawn over the view (a split view's divider) become windows of their own too, so that
+// the server shows them above it and gives them their pointer. Elsewhere (the offscreen
+// platform), or unless ZELVO_WALL_ROUTE=native, the widget is a raster widget whose
+// paintEvent paints the render thread's newest read-back frame.
 //
 // The Screen is shared by the two threads under the render thread's context lock: the
 // GUI thread takes it for its state changes, which are CPU work only. Signals are
@@ -43,9 +50,6 @@
 #include "ViewControllers/Wall/WallRenderer.h"
 #include "openglkit/Gradient.h"
 
-class QOpenGLContext;
-class QSurface;
-
 namespace zelvo {
 
 class VideoView : public QWidget, public VideoViewPort {
@@ -53,6 +57,9 @@ class VideoView : public QWidget, public VideoViewPort {
  public:
   // The render thread's context: compatibility profile (the kit's shaders need it).
   static QSurfaceFormat defaultPixelFormat();
+  // Whether a view made now draws into a window of its own: on an X server, when
+  // ZELVO_WALL_ROUTE says native; never where there is no native window.
+  static bool drawsIntoOwnWindowByDefault();
 
   // The wall of a form: made with its parent alone, its Screen from the kit's unless
   // another factory is given before the view is first painted.
@@ -175,7 +182,8 @@ class VideoView : public QWidget, public VideoViewPort {
   // draws nothing.
   bool renderThreadWaits();
   // The newest finished frame, at the view's size in device pixels (null before the
-  // first): what the next paint shows.
+  // first): what the next paint shows. Drawing into its own window, the wall drawn and
+  // read back for this call (the GUI waits for that one turn).
   QImage newestFrame();
   // The pacing period in milliseconds (one display refresh).
   double refreshPeriodMs() const;
@@ -185,6 +193,10 @@ class VideoView : public QWidget, public VideoViewPort {
   uint64_t skippedPictures() const { return renderer_.pictureSlots().skipped(); }
   // Whether the render thread runs (a Screen set up on a context).
   bool rendersOnItsOwnThread() const { return renderer_.running(); }
+  // Whether the render thread draws straight into the view's own window (no read-back).
+  bool drawsIntoOwnWindow() const { return renderer_.drawsIntoWindow(); }
+  // The window's swap interval; -1 when frames are read back.
+  int swapInterval() const { return renderer_.swapInterval(); }
   // Of the render thread's turns so far: the longest it held the context lock.
   double longestLockHoldMs() const { return renderer_.longestLockHoldMs(); }
   // The GUI thread's waits on the render thread: for the context lock and for images.
@@ -205,8 +217,11 @@ class VideoView : public QWidget, public VideoViewPort {
   // to the GUI thread for showing.
   virtual void renderWillTakePictures() {}
   virtual void renderDidFinish() {}
-  // On the render thread as it starts: makes its context current on its surface.
-  virtual bool makeRenderContextCurrent(QOpenGLContext& context, QSurface& surface);
+  // On the render thread as it starts: makes its context current on its surface by
+  // calling makeCurrent.
+  virtual bool makeRenderContextCurrent(const std::function<bool()>& makeCurrent);
+  QPaintEngine* paintEngine() const override;
+  void moveEvent(QMoveEvent* event) override;
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -246,6 +261,9 @@ class VideoView : public QWidget, public VideoViewPort {
   bool isBound(int64_t plane) const;
   std::function<bool(int64_t)> boundQuery() const;
   void noteTargetSize();
+  // Drawing into its own window: siblings above the view that overlap it get windows of
+  // their own, above the view's.
+  void raiseOverlappingSiblings();
 
   std::vector<std::optional<RgbaImage>> requestImages(int64_t plane, const std::vector<WallRenderer::ImageKind>& kinds);
   // Under the lock.
@@ -270,6 +288,8 @@ class VideoView : public QWidget, public VideoViewPort {
   // The set-up is tried once, at the first paint: a wall whose GL did not set up
   // stays black.
   bool setUpTried_ = false;
+  // Asked for at construction: the render thread draws into the view's own window.
+  bool ownWindow_ = false;
   bool dragging_ = false;
   bool ownDragRunning_ = false;
   // The planes the drop highlight shows now: a drag's moves change the Screen (and make

@@ -48,8 +48,58 @@ WallRenderer::WallRenderer(int planes, QObject* owner, Hooks hooks)
 
 WallRenderer::~WallRenderer() { tearDown(); }
 
-bool WallRenderer::setUp(const VideoViewScreenFactory& factory) {
-  ZELVO_PRECONDITION(!screen_ && !context_);
+namespace {
+
+// The renderers whose threads run: a process that exits without closing its windows (its
+// X connection broken, say) ends them first, so that no render thread draws while the
+// process's statics go.
+std::mutex& runningMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<WallRenderer*>& runningRenderers() {
+  static std::vector<WallRenderer*> renderers;
+  return renderers;
+}
+
+}  // namespace
+
+void WallRenderer::stopAllAtExit() {
+  std::vector<WallRenderer*> renderers;
+  {
+    std::lock_guard lock(runningMutex());
+    renderers = runningRenderers();
+  }
+  for (WallRenderer* renderer : renderers) renderer->stop();
+}
+
+int WallRenderer::swapInterval() const { return window_ ? window_->swapInterval() : -1; }
+
+bool WallRenderer::setUp(const VideoViewScreenFactory& factory, unsigned long window) {
+  ZELVO_PRECONDITION(!screen_ && !context_ && !window_);
+  if (window) {
+    std::string error;
+    std::unique_ptr<WallWindowSurface> surface = WallWindowSurface::create(window, error);
+    if (!surface) {
+      zelvoLog("VideoView: the render thread cannot draw into the view's window (%s)", error.c_str());
+      return false;
+    }
+    std::unique_ptr<VideoViewScreen> screen;
+    if (surface->makeCurrent()) {
+      FrameBuffer::setDefaultFramebuffer(0);
+      screen = factory(slots_.planeCount());
+      if (screen && screen->init(static_cast<float>(targetWidth_.load()), static_cast<float>(targetHeight_.load())))
+        glGenFramebuffers(1, &framebuffer_);
+      else
+        screen.reset();
+      surface->doneCurrent();
+    }
+    if (!screen) return false;
+    rendererName_ = surface->renderer();
+    screen_ = std::move(screen);
+    window_ = std::move(surface);
+    return true;
+  }
   // Set up here (the surface must be made on the GUI thread), then handed to the thread.
   auto surface = std::make_unique<QOffscreenSurface>();
   surface->setFormat(pixelFormat());
@@ -64,6 +114,7 @@ bool WallRenderer::setUp(const VideoViewScreenFactory& factory) {
       glGenFramebuffers(1, &framebuffer_);
     else
       screen.reset();
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) rendererName_ = name;
     context->doneCurrent();
   }
   if (!screen) return false;
@@ -78,6 +129,21 @@ void WallRenderer::tearDown() {
   {
     std::lock_guard lock(changesMutex_);
     changes_.clear();
+  }
+  if (window_) {
+    if (window_->makeCurrent()) {
+      if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+      if (texture_) glDeleteTextures(1, &texture_);
+      FrameBuffer::setDefaultFramebuffer(0);
+      screen_.reset();
+      window_->doneCurrent();
+    } else {
+      // The window is gone, and with it what the context held.
+      (void)screen_.release();
+    }
+    framebuffer_ = texture_ = 0;
+    textureWidth_ = textureHeight_ = 0;
+    window_.reset();
   }
   if (screen_ || context_) {
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
@@ -181,7 +247,7 @@ bool WallRenderer::waitsForAChange() {
 // --- the thread ---
 
 void WallRenderer::start(double periodMs) {
-  ZELVO_PRECONDITION(context_ && screen_ && !thread_);
+  ZELVO_PRECONDITION((context_ || window_) && screen_ && !thread_);
   {
     std::lock_guard lock(controlMutex_);
     stop_ = false;
@@ -203,7 +269,13 @@ void WallRenderer::start(double periodMs) {
     for (auto& request : left) request->result.set_value({});
   }));
   thread_->setObjectName(QStringLiteral("wall render"));
-  context_->moveToThread(thread_.get());
+  if (context_) context_->moveToThread(thread_.get());
+  {
+    std::lock_guard lock(runningMutex());
+    static const bool registered = std::atexit(stopAllAtExit) == 0;
+    (void)registered;
+    runningRenderers().push_back(this);
+  }
   thread_->start();
 }
 
@@ -216,6 +288,10 @@ void WallRenderer::stop() {
   wake_.notify_all();
   thread_->wait();
   {
+    std::lock_guard lock(runningMutex());
+    std::erase(runningRenderers(), this);
+  }
+  {
     // Qt's wait is not seen by the race detector: the loop's last word, under our own
     // mutex, is what orders its last use of the context before what follows here.
     std::unique_lock lock(controlMutex_);
@@ -225,15 +301,19 @@ void WallRenderer::stop() {
 }
 
 void WallRenderer::loop() {
-  const bool current =
-      hooks_.makeCurrent ? hooks_.makeCurrent(*context_, *surface_) : context_->makeCurrent(surface_.get());
+  // Made current once: on the window's road the context stays on the window for the
+  // thread's life, every frame drawn into its back buffer.
+  const std::function<bool()> makeCurrent = [this] {
+    return window_ ? window_->makeCurrent() : context_->makeCurrent(surface_.get());
+  };
+  const bool current = hooks_.makeCurrent ? hooks_.makeCurrent(makeCurrent) : makeCurrent();
   if (!current) {
     zelvoLog("VideoView: the render thread could not use its context; the wall stays as it is");
     {
       std::lock_guard lock(controlMutex_);
       contextFailed_ = true;
     }
-    context_->moveToThread(QCoreApplication::instance()->thread());
+    if (context_) context_->moveToThread(QCoreApplication::instance()->thread());
     return;
   }
   Clock::time_point next = Clock::now();
@@ -267,8 +347,25 @@ void WallRenderer::loop() {
       }
     }
     const Clock::time_point start = Clock::now();
-    if (turn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9), mayDraw, changed))
-      next = nextTurn(next, start, std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0)));
+    if (turn(static_cast<float>(sinceStart_.nsecsElapsed() / 1e9), mayDraw, changed)) {
+      // A swap that waits for the display's refresh is the beat itself.
+      next = window_ && window_->swapInterval() > 0
+                 ? start
+                 : nextTurn(next, start, std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0)));
+    }
+    if (window_ && window_->lost()) {
+      zelvoLog("VideoView: the wall's window is gone; its render thread ends");
+      std::lock_guard lock(controlMutex_);
+      contextFailed_ = true;
+      break;
+    }
+  }
+  if (window_) {
+    if (!window_->lost()) {
+      glFinish();
+      window_->doneCurrent();
+    }
+    return;
   }
   glFinish();
   context_->doneCurrent();
@@ -350,11 +447,20 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
     if (mayDraw) {
       width = std::max(1, targetWidth_.load());
       height = std::max(1, targetHeight_.load());
+      // Into the window, a frame has the size the server gives the window now: never
+      // one of the size before a resize, which the server has cleared to black.
+      if (window_) {
+        int w = 0, h = 0;
+        if (window_->size(w, h) && w > 0 && h > 0) {
+          width = w;
+          height = h;
+        }
+      }
       if (screen_->viewWidth() != static_cast<float>(width) || screen_->viewHeight() != static_cast<float>(height)) {
         screen_->reshape(static_cast<float>(width), static_cast<float>(height));
         changed = true;
       }
-      allocateTarget(width, height);
+      if (!window_) allocateTarget(width, height);
       // Every picture is uploaded, so that a page turned to shows the newest at once;
       // only those of the shown page make a frame.
       const uint64_t visible = visiblePlanes_.load();
@@ -366,29 +472,28 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
         if (visible & (uint64_t{1} << taken.plane)) draw = true;
       }
     }
-    if (draw) {
-      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
-      FrameBuffer::setDefaultFramebuffer(framebuffer_);
-      // Drawn upside down: the read-back then needs no flip.
-      screen_->setTopRowFirst(true);
-      screen_->renderIfNeeded(time);
-    }
-    for (auto& request : requests) answer(*request);
+    if (draw) this->draw(time);
+    for (auto& request : requests) answer(*request, time);
     const int64_t us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - held).count();
     if (us > longestLockHoldUs_.load()) longestLockHoldUs_ = us;
   }
   if (!draw) return false;
-  // The drawing finishes here, with the lock released: the read waits for it.
-  readBack(index, width, height);
-  {
-    std::lock_guard lock(frameMutex_);
-    published_ = index;
-  }
-  {
-    std::lock_guard lock(controlMutex_);
-    awaitingPaint_ = true;
+  if (window_) {
+    // The drawing finishes here, with the lock released: the swap waits for it, then
+    // the server copies the frame into the window. Nothing for the GUI thread to paint.
+    if (!window_->swap()) return true;
+  } else {
+    // The drawing finishes here, with the lock released: the read waits for it.
+    readBack(index, width, height);
+    {
+      std::lock_guard lock(frameMutex_);
+      published_ = index;
+    }
+    {
+      std::lock_guard lock(controlMutex_);
+      awaitingPaint_ = true;
+    }
   }
   ++renders_;
   if (hooks_.didFinish) hooks_.didFinish();
@@ -414,10 +519,48 @@ bool WallRenderer::turn(float time, bool mayDraw, bool changed) {
 
 // --- images ---
 
-void WallRenderer::answer(ImageRequest& request) {
+void WallRenderer::draw(float time) {
+  if (window_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    FrameBuffer::setDefaultFramebuffer(0);
+    screen_->setTopRowFirst(false);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    FrameBuffer::setDefaultFramebuffer(framebuffer_);
+    // Drawn upside down: the read-back then needs no flip.
+    screen_->setTopRowFirst(true);
+  }
+  screen_->renderIfNeeded(time);
+}
+
+std::optional<RgbaImage> WallRenderer::wholeFrame(float time) {
+  const int width = static_cast<int>(screen_->viewWidth());
+  const int height = static_cast<int>(screen_->viewHeight());
+  if (width < 1 || height < 1) return std::nullopt;
+  allocateTarget(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+  FrameBuffer::setDefaultFramebuffer(framebuffer_);
+  screen_->setTopRowFirst(true);
+  screen_->renderIfNeeded(time);
+  RgbaImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4)};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+  // Back to the frame's own road.
+  glBindFramebuffer(GL_FRAMEBUFFER, window_ ? 0 : framebuffer_);
+  FrameBuffer::setDefaultFramebuffer(window_ ? 0 : framebuffer_);
+  screen_->setTopRowFirst(!window_);
+  return image;
+}
+
+void WallRenderer::answer(ImageRequest& request, float time) {
   std::vector<std::optional<RgbaImage>> images;
   for (ImageKind kind : request.kinds) {
     switch (kind) {
+      case WholeFrame:
+        images.push_back(wholeFrame(time));
+        break;
       case OwnImage:
         images.push_back(screen_->imageOfPlane(request.plane, false));
         break;
@@ -504,6 +647,15 @@ void WallRenderer::endPaint() {
 }
 
 QImage WallRenderer::newestFrame() {
+  if (window_) {
+    std::vector<std::optional<RgbaImage>> images = requestImages(0, {WholeFrame});
+    if (!images.front()) return {};
+    const RgbaImage& frame = *images.front();
+    QImage image(frame.pixels.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBX8888);
+    QImage copy = image.convertToFormat(QImage::Format_RGB32);
+    copy.setDevicePixelRatio(targetRatio_.load());
+    return copy;
+  }
   std::lock_guard lock(frameMutex_);
   if (published_ < 0) return {};
   // A deep copy: the render thread writes into this frame again later.

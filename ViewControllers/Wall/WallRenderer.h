@@ -1,8 +1,15 @@
 #pragma once
-// The wall's render thread: its OpenGL context on an off-screen surface, the Screen made
-// and used with that context, the pacing of its turns, the three images its frames are
-// read back into, and the images the GUI asks of it. VideoView owns one and keeps the
-// input, the painting and drag and drop.
+// The wall's render thread: its OpenGL context, the Screen made and used with that
+// context, the pacing of its turns, and the images the GUI asks of it. VideoView owns one
+// and keeps the input and drag and drop.
+//
+// Two roads for a frame. Where the view has a window of its own on an X server, the
+// thread's context is current on that window for the thread's life and each frame is
+// drawn into its back buffer and swapped in (WallWindowSurface): nothing is read back
+// and the GUI thread paints nothing. Otherwise (no native window: the offscreen
+// platform, or a window the context cannot draw into) the context draws into an
+// off-screen target, each frame is read back into one of three images, and the view
+// paints the newest.
 //
 // Turns keep to the display's refresh (Xvfb does not pace swaps; see nextTurn), and
 // draw only when something shown has changed: a new picture of a plane of the shown
@@ -16,8 +23,8 @@
 // holds it for a turn's queued changes, uploads and drawing commands (not while the GPU
 // finishes); the GUI thread queues its changes (change) and takes the lock only to read
 // the Screen. The GUI thread makes no OpenGL call: it paints the newest finished image.
-// Snapshots and drag images are rendered on the render thread at the GUI's request; the
-// GUI waits for that one turn.
+// Snapshots, drag images and, on the window's road, a read-back of the whole frame are
+// rendered on the render thread at the GUI's request; the GUI waits for that one turn.
 //
 // Threads: set-up, start, stop and tear-down on the GUI thread, as are the requests and
 // the painting calls; put pictures from any thread.
@@ -35,11 +42,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ViewControllers/Wall/VideoViewGLLock.h"
 #include "ViewControllers/Wall/VideoViewPictureSlots.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
+#include "ViewControllers/Wall/WallWindowSurface.h"
 #include "openglkit/RgbaImage.h"
 
 class QObject;
@@ -59,15 +68,18 @@ class WallRenderer {
     // its frame is finished and handed over for painting.
     std::function<void()> willTakePictures;
     std::function<void()> didFinish;
-    // Render thread, at its start.
-    std::function<bool(QOpenGLContext&, QSurface&)> makeCurrent;
+    // Render thread, at its start: makes the context current by calling the function
+    // given (a test may refuse instead).
+    std::function<bool(const std::function<bool()>&)> makeCurrent;
     // GUI thread (posted to the owner's thread, at most one outstanding): a frame is
     // ready to paint.
     std::function<void()> frameReady;
     // GUI thread: the planes whose new pictures were drawn since the last call.
     std::function<void(const std::vector<int64_t>&)> picturesShown;
   };
-  enum ImageKind { OwnImage, ShownImage, DragImage };
+  // WholeFrame: the whole wall, drawn into an off-screen target and read back at that
+  // turn (the plane argument is not used).
+  enum ImageKind { OwnImage, ShownImage, DragImage, WholeFrame };
   using Clock = std::chrono::steady_clock;
 
   // When the turn after one that started at start may start, the last such time having
@@ -88,8 +100,17 @@ class WallRenderer {
   WallRenderer& operator=(const WallRenderer&) = delete;
 
   // GUI thread, once: the context, its surface and the Screen at the target size. False
-  // (nothing kept) when any of them did not set up.
-  bool setUp(const VideoViewScreenFactory& factory);
+  // (nothing kept) when any of them did not set up. With a window (an X window id), the
+  // frames are drawn into it and swapped; without, into an off-screen target and read
+  // back.
+  bool setUp(const VideoViewScreenFactory& factory, unsigned long window = 0);
+  // Whether frames go straight into the view's own window.
+  bool drawsIntoWindow() const { return window_ != nullptr; }
+  // The window's swap interval (0: the thread keeps its own beat; 1: each swap waits for
+  // the display's refresh); -1 off the window's road.
+  int swapInterval() const;
+  // The GL renderer's name, once set up.
+  const std::string& rendererName() const { return rendererName_; }
   // Starts the render thread, paced at this period; stop ends and joins it (requests
   // left unanswered get none). tearDown frees the Screen and the context.
   void start(double periodMs);
@@ -133,7 +154,9 @@ class WallRenderer {
   // the render thread draws the next one meanwhile.
   const QImage* beginPaint();
   void endPaint();
-  // A copy of the newest finished frame (null before the first).
+  // A copy of the newest finished frame (null before the first). On the window's road,
+  // where nothing is read back, the wall drawn and read back for this request (none
+  // when the thread does not run).
   QImage newestFrame();
 
   int renders() const { return renders_.load(); }
@@ -149,7 +172,11 @@ class WallRenderer {
   int freeFrame();
   void allocateTarget(int width, int height);
   void readBack(int index, int width, int height);
-  void answer(ImageRequest& request);
+  void answer(ImageRequest& request, float time);
+  std::optional<RgbaImage> wholeFrame(float time);
+  // Draws the wall into the window or the off-screen target, with the lock held.
+  void draw(float time);
+  static void stopAllAtExit();
   void deliverPicturesShown();
   // With the context lock held.
   void applyChanges();
@@ -168,6 +195,8 @@ class WallRenderer {
   std::unique_ptr<VideoViewScreen> screen_;
   std::unique_ptr<QOpenGLContext> context_;
   std::unique_ptr<QOffscreenSurface> surface_;
+  std::unique_ptr<WallWindowSurface> window_;
+  std::string rendererName_;
   std::unique_ptr<QThread> thread_;
   QElapsedTimer sinceStart_;
   unsigned framebuffer_ = 0;

@@ -1,6 +1,9 @@
 // The wall's view with the real rendering kit on the X server (Xvfb and Mesa in CI),
-// read back from what the view paints: rings, gradients, the PTZ mark, pictures, layouts,
-// keys and clicks, a device pixel ratio of 2, a real plane drag and the clipboard.
+// read from what the X server shows: rings, gradients, the PTZ mark, pictures, layouts,
+// keys and clicks, a device pixel ratio of 2, a real plane drag and the clipboard. Every
+// test runs on both roads of the wall's frames: drawn into the view's own X window
+// ("native", read with the server's own pixels of that window) and read back and painted
+// by the GUI thread ("readback").
 // With ZELVO_SCREENSHOT_DIR set, the screenshots are saved there
 // (docs/wall-drop-highlight.png and docs/wall-states.png are made this way).
 #include <gtest/gtest.h>
@@ -59,11 +62,29 @@ void saveShot(const QImage& image, const char* name) {
   }
 }
 
-class VideoViewRenderTest : public testing::Test {
+// What the X server shows of the view: the pixels of its own window when the render
+// thread draws into it, what the view paints otherwise.
+QImage shown(VideoView& view) {
+  if (view.drawsIntoOwnWindow())
+    return QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+class VideoViewRenderTest : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server (Xvfb)";
+    hadRoute_ = qEnvironmentVariableIsSet("ZELVO_WALL_ROUTE");
+    route_ = qgetenv("ZELVO_WALL_ROUTE");
+    qputenv("ZELVO_WALL_ROUTE", GetParam());
   }
+  void TearDown() override {
+    if (hadRoute_)
+      qputenv("ZELVO_WALL_ROUTE", route_);
+    else
+      qunsetenv("ZELVO_WALL_ROUTE");
+  }
+  bool ownWindow() const { return std::string(GetParam()) == "native"; }
 
   std::unique_ptr<VideoView> makeView(QSize size = {400, 300}) {
     auto view = std::make_unique<VideoView>();
@@ -74,13 +95,14 @@ class VideoViewRenderTest : public testing::Test {
     view->show();
     EXPECT_TRUE(test::waitUntil([&] { return view->renderCount() > 0; }));
     EXPECT_TRUE(view->hasScreen()) << "the kit did not set up on this context";
+    EXPECT_EQ(view->drawsIntoOwnWindow(), ownWindow());
     return view;
   }
 
   // What the view shows after its next render.
   QImage shotOf(VideoView& view) {
     EXPECT_TRUE(test::renderedAfterNow(view));
-    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return shown(view);
   }
 
   void show(VideoView& view, int64_t plane, const test::Yuv8Colour& colour) {
@@ -92,12 +114,20 @@ class VideoViewRenderTest : public testing::Test {
   test::FakeQueries queries;
   test::FakePreferences preferences;
   std::vector<std::unique_ptr<TestPicture>> pictures;
+
+ private:
+  bool hadRoute_ = false;
+  QByteArray route_;
 };
+
+std::string routeName(const testing::TestParamInfo<const char*>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(Route, VideoViewRenderTest, testing::Values("native", "readback"), routeName);
 
 // The 4 x 4 page of a 400 x 300 view: a plane's cell centre.
 QPoint centreOf(int64_t plane) { return QPoint(int(plane % 4) * 100 + 50, int(plane / 4) * 75 + 37); }
 
-TEST_F(VideoViewRenderTest, RingMarksTheSelectedPlaneInTheFocusColours) {
+TEST_P(VideoViewRenderTest, RingMarksTheSelectedPlaneInTheFocusColours) {
   auto view = makeView();
   QImage shot = shotOf(*view);
   // Plane 0 selected, the view without focus: the unfocused ring at the cell's top edge.
@@ -111,10 +141,11 @@ TEST_F(VideoViewRenderTest, RingMarksTheSelectedPlaneInTheFocusColours) {
 }
 
 // The GUI thread makes no OpenGL call: the window holding the wall is painted in
-// software, from the frames the render thread has read back, and no context is
-// current there. (A GL widget would have the whole window composed through OpenGL on
-// the GUI thread, where a software driver makes it wait behind the wall's drawing.)
-TEST_F(VideoViewRenderTest, TheWindowIsPaintedWithoutOpenGL) {
+// software, and no context is current there. (A GL widget would have the whole window
+// composed through OpenGL on the GUI thread, where a software driver makes it wait
+// behind the wall's drawing.) The wall itself is either a window of its own that the
+// render thread draws into, or painted from the frames it has read back.
+TEST_P(VideoViewRenderTest, TheWindowIsPaintedWithoutOpenGL) {
   QWidget window;
   window.resize(400, 300);
   auto view = std::make_unique<VideoView>(&window);
@@ -130,15 +161,20 @@ TEST_F(VideoViewRenderTest, TheWindowIsPaintedWithoutOpenGL) {
   ASSERT_NE(window.windowHandle(), nullptr);
   EXPECT_EQ(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
   EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
-  // What it paints is the render thread's newest frame.
-  const QImage painted = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(view->drawsIntoOwnWindow(), ownWindow());
+  // Its own window on the server, or none: a child painted into its window's.
+  EXPECT_EQ(view->internalWinId() != 0, ownWindow());
+  EXPECT_EQ(view->windowHandle() != nullptr, ownWindow());
+  // What the server shows is the render thread's newest frame, and what a grab of the
+  // view gives: on the window's road, the wall drawn and read back for it.
   const QImage newest = view->newestFrame().convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(newest.isNull());
-  EXPECT_EQ(painted.size(), newest.size());
+  ASSERT_TRUE(test::waitUntil([&] { return shown(*view) == newest; }));
+  EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32), newest);
   view.reset();
 }
 
-TEST_F(VideoViewRenderTest, KeysAndClicksMoveTheRing) {
+TEST_P(VideoViewRenderTest, KeysAndClicksMoveTheRing) {
   auto view = makeView();
   const test::Rgb8 ring = bytes(0.73f, 0.78f, 0.85f);
   QApplication::setActiveWindow(view.get());  // in this process only: tests beside it cannot take it
@@ -157,7 +193,7 @@ TEST_F(VideoViewRenderTest, KeysAndClicksMoveTheRing) {
   EXPECT_FALSE(test::near(rgbAt(shot, 250, 76), ring, 30));
 }
 
-TEST_F(VideoViewRenderTest, BackgroundsAndPictures) {
+TEST_P(VideoViewRenderTest, BackgroundsAndPictures) {
   auto view = makeView();
   queries.planes[1] = {};
   view->updatePlane(1, test::cameraInfo(1, 2, 1, false, "Inactive"));
@@ -187,7 +223,7 @@ TEST_F(VideoViewRenderTest, BackgroundsAndPictures) {
   EXPECT_EQ(rgbAt(shot, 50, 262), (test::Rgb8{0, 0, 0}));
 }
 
-TEST_F(VideoViewRenderTest, PtzMark) {
+TEST_P(VideoViewRenderTest, PtzMark) {
   auto view = makeView();
   view->updatePlane(4, test::cameraInfo(0, 1, 1, true, "Dome"));
   view->updatePlane(7, test::cameraInfo(1, 1, 1, false, "Fixed"));
@@ -200,7 +236,7 @@ TEST_F(VideoViewRenderTest, PtzMark) {
   EXPECT_LT(qGray(shot.pixel(100 - 15, 75 + 15)), 60);
 }
 
-TEST_F(VideoViewRenderTest, LayoutsZeroAndSeven) {
+TEST_P(VideoViewRenderTest, LayoutsZeroAndSeven) {
   auto view = makeView();
   show(*view, 5, Red);
   view->setSelectedPlane(5);
@@ -220,7 +256,7 @@ TEST_F(VideoViewRenderTest, LayoutsZeroAndSeven) {
 }
 
 // Asked to draw again with nothing new, the render thread draws the frame before.
-TEST_F(VideoViewRenderTest, RendersWithoutANewPictureDrawTheSameImage) {
+TEST_P(VideoViewRenderTest, RendersWithoutANewPictureDrawTheSameImage) {
   auto view = makeView();
   show(*view, 5, Red);
   view->updatePlane(2, test::cameraInfo(2, 3, 1, false, "Video loss"));
@@ -232,7 +268,7 @@ TEST_F(VideoViewRenderTest, RendersWithoutANewPictureDrawTheSameImage) {
 
 // Colour settings reach the plane's pixels at the next render, and a reset takes them
 // back to the picture's own colour; the plane beside it keeps its own.
-TEST_F(VideoViewRenderTest, ColourSettingsChangeOnlyTheirPlane) {
+TEST_P(VideoViewRenderTest, ColourSettingsChangeOnlyTheirPlane) {
   auto view = makeView();
   const test::Yuv8Colour grey{126, 128, 128};
   show(*view, 5, grey);
@@ -251,7 +287,7 @@ TEST_F(VideoViewRenderTest, ColourSettingsChangeOnlyTheirPlane) {
 
 // Moved to another window, the view draws on: the operator's page stays, and pictures
 // come through as before.
-TEST_F(VideoViewRenderTest, MovedToAnotherWindowItDrawsThePageOn) {
+TEST_P(VideoViewRenderTest, MovedToAnotherWindowItDrawsThePageOn) {
   auto view = makeView();
   view->setSelectedPlane(5);
   view->setLayout(0);
@@ -281,7 +317,7 @@ QImage pictureAreaOf(const QImage& shot, int64_t plane) {
 // A plane fed picture after picture of one size writes them into the textures it has;
 // it must show the last one exactly as a plane given that picture alone, and so again
 // after a picture of another size has given it new textures.
-TEST_F(VideoViewRenderTest, PicturesOfOneSizeShowAsIfEachWereTheFirst) {
+TEST_P(VideoViewRenderTest, PicturesOfOneSizeShowAsIfEachWereTheFirst) {
   auto view = makeView();
   const QImage first = test::cameraScene(1, 64, 48), second = test::cameraScene(2, 64, 48);
   const QImage larger = test::cameraScene(4, 352, 240);
@@ -315,7 +351,7 @@ TEST_F(VideoViewRenderTest, PicturesOfOneSizeShowAsIfEachWereTheFirst) {
 
 // Only the shown page is drawn: every cell shows its own plane's picture whichever page
 // is shown, and nothing of the pages before or after it.
-TEST_F(VideoViewRenderTest, EveryPageShowsItsOwnPlanesOnly) {
+TEST_P(VideoViewRenderTest, EveryPageShowsItsOwnPlanesOnly) {
   auto view = makeView();
   const auto colourOf = [](int64_t plane) {
     return test::Yuv8Colour{static_cast<uint8_t>(40 + 3 * plane), static_cast<uint8_t>(80 + 30 * (plane % 4)),
@@ -334,7 +370,7 @@ TEST_F(VideoViewRenderTest, EveryPageShowsItsOwnPlanesOnly) {
   }
 }
 
-TEST_F(VideoViewRenderTest, FollowsResizes) {
+TEST_P(VideoViewRenderTest, FollowsResizes) {
   auto view = makeView();
   show(*view, 15, Green);
   view->resize(600, 400);
@@ -345,7 +381,7 @@ TEST_F(VideoViewRenderTest, FollowsResizes) {
 
 // A frame drawn for the size before a resize is never shown stretched to the new one:
 // until the render thread has drawn a frame of the new size, the view shows black.
-TEST_F(VideoViewRenderTest, AResizeShowsNoFrameOfTheOldSize) {
+TEST_P(VideoViewRenderTest, AResizeShowsNoFrameOfTheOldSize) {
   auto view = makeView();
   show(*view, 5, Red);
   view->setSelectedPlane(5);
@@ -355,7 +391,7 @@ TEST_F(VideoViewRenderTest, AResizeShowsNoFrameOfTheOldSize) {
     // The render thread cannot draw while the test holds the context lock.
     VideoViewGLLocker hold(view->contextLock());
     view->resize(600, 400);
-    const QImage during = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage during = shown(*view);
     ASSERT_EQ(during.size(), QSize(600, 400) * view->devicePixelRatio());
     for (const QPoint at : {QPoint(100, 100), QPoint(300, 200), QPoint(580, 380)})
       EXPECT_EQ(rgbAt(during, at.x(), at.y()), (test::Rgb8{0, 0, 0})) << at.x() << "," << at.y();
@@ -376,7 +412,7 @@ class FreeDividers : public SplitViewDelegate {
 // The main window's divider beside the wall, as the X server shows it: its line over the
 // wall's edge, dragged by the X pointer pressed on it, and the wall following its new
 // size edge to edge.
-TEST_F(VideoViewRenderTest, TheDividerBesideTheWallStaysVisibleAndDraggable) {
+TEST_P(VideoViewRenderTest, TheDividerBesideTheWallStaysVisibleAndDraggable) {
   test::XPointer pointer;
   if (!test::XPointer::available()) GTEST_SKIP() << "xdotool not installed";
   QWidget window;
@@ -426,7 +462,7 @@ TEST_F(VideoViewRenderTest, TheDividerBesideTheWallStaysVisibleAndDraggable) {
 }
 
 // Runs in a child process with QT_SCALE_FACTOR=2 (see below).
-TEST_F(VideoViewRenderTest, DevicePixelRatioTwoChild) {
+TEST_P(VideoViewRenderTest, DevicePixelRatioTwoChild) {
   if (qgetenv("ZELVO_WALL_HIDPI_CHILD") != "1") GTEST_SKIP() << "run by DevicePixelRatioTwo";
   auto view = makeView();
   ASSERT_EQ(view->devicePixelRatio(), 2);
@@ -442,7 +478,7 @@ TEST_F(VideoViewRenderTest, DevicePixelRatioTwoChild) {
   EXPECT_EQ(view->selectedPlane(), 15);
 }
 
-TEST_F(VideoViewRenderTest, DevicePixelRatioTwo) {
+TEST_P(VideoViewRenderTest, DevicePixelRatioTwo) {
   if (qgetenv("ZELVO_WALL_HIDPI_CHILD") == "1") GTEST_SKIP();
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -451,7 +487,9 @@ TEST_F(VideoViewRenderTest, DevicePixelRatioTwo) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=VideoViewRenderTest.DevicePixelRatioTwoChild", "--gtest_also_run_disabled_tests"});
+              {QStringLiteral("--gtest_filter=Route/VideoViewRenderTest.DevicePixelRatioTwoChild/%1")
+                   .arg(QString::fromLatin1(GetParam())),
+               "--gtest_also_run_disabled_tests"});
   ASSERT_TRUE(child.waitForFinished(120000));
   const QByteArray output = child.readAll();
   EXPECT_EQ(child.exitCode(), 0) << output.constData();
@@ -530,7 +568,9 @@ class VideoViewDragTest : public VideoViewRenderTest {
   XdotoolProcess xdotool_;  // after the lock: it ends first
 };
 
-TEST_F(VideoViewDragTest, PlaneDraggedOntoAnotherWithTheXServersPointer) {
+INSTANTIATE_TEST_SUITE_P(Route, VideoViewDragTest, testing::Values("native", "readback"), routeName);
+
+TEST_P(VideoViewDragTest, PlaneDraggedOntoAnotherWithTheXServersPointer) {
   auto view = makeDragView();
   test::ViewSignalSpy spy(*view);
   bool draggingWhenTold = true;
@@ -558,7 +598,7 @@ TEST_F(VideoViewDragTest, PlaneDraggedOntoAnotherWithTheXServersPointer) {
   EXPECT_EQ(view->selectedPlane(), 6);
 }
 
-TEST_F(VideoViewDragTest, UnboundPlaneDragIsRefused) {
+TEST_P(VideoViewDragTest, UnboundPlaneDragIsRefused) {
   auto view = makeDragView();
   test::ViewSignalSpy spy(*view);
   bool finished = false;
@@ -593,7 +633,7 @@ class FileDropTarget : public QWidget {
   }
 };
 
-TEST_F(VideoViewDragTest, PlaneDraggedOutCarriesItsSnapshotFile) {
+TEST_P(VideoViewDragTest, PlaneDraggedOutCarriesItsSnapshotFile) {
   auto view = makeDragView();
   FileDropTarget target;
   target.resize(200, 200);
@@ -611,7 +651,7 @@ TEST_F(VideoViewDragTest, PlaneDraggedOutCarriesItsSnapshotFile) {
   EXPECT_FALSE(view->isDragging());
 }
 
-TEST_F(VideoViewDragTest, VideoLossPlaneMovesWithoutAFile) {
+TEST_P(VideoViewDragTest, VideoLossPlaneMovesWithoutAFile) {
   queries.planes[6] = {1, test::cameraInfo(1, 3, 1), nullptr};
   auto view = makeDragView();
   test::ViewSignalSpy spy(*view);
@@ -623,7 +663,7 @@ TEST_F(VideoViewDragTest, VideoLossPlaneMovesWithoutAFile) {
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(VideoViewDragTest, CopyThenDragAnotherPlaneThenPasteGivesTheCopiedPlane) {
+TEST_P(VideoViewDragTest, CopyThenDragAnotherPlaneThenPasteGivesTheCopiedPlane) {
   test::SharedDeviceLock clipboard("clipboard");
   auto view = makeDragView();
   view->setSelectedPlane(2);
@@ -650,7 +690,7 @@ TEST_F(VideoViewDragTest, CopyThenDragAnotherPlaneThenPasteGivesTheCopiedPlane) 
 
 // A paste that took the clipboard's URL may read the file much later: a drag of another
 // plane in between writes its own file and leaves the clipboard's where it is.
-TEST_F(VideoViewDragTest, CopyLeavesItsFileThroughALaterDragOfAnotherPlane) {
+TEST_P(VideoViewDragTest, CopyLeavesItsFileThroughALaterDragOfAnotherPlane) {
   test::SharedDeviceLock clipboard("clipboard");
   auto view = makeDragView();
   view->setSelectedPlane(2);
@@ -697,11 +737,13 @@ class VideoViewScreenshotTest : public VideoViewRenderTest {
   }
 };
 
+INSTANTIATE_TEST_SUITE_P(Route, VideoViewScreenshotTest, testing::Values("native", "readback"), routeName);
+
 const char* const Titles[] = {"Front door", "Parking lot", "Lobby",     "Loading dock", "North fence",
                               "Main street", "Reception",  "Back yard", "Warehouse",    "Side gate",
                               "Corridor",    "Stairwell B", "Roof east"};
 
-TEST_F(VideoViewScreenshotTest, DropHighlight) {
+TEST_P(VideoViewScreenshotTest, DropHighlight) {
   auto view = makeView({1280, 720});
   for (int64_t plane = 0; plane < 13; ++plane) {
     queries.planes[plane] = {plane, test::cameraInfo(plane, 1, 1, plane % 4 == 1, Titles[plane]), nullptr};
@@ -725,7 +767,7 @@ TEST_F(VideoViewScreenshotTest, DropHighlight) {
   QCoreApplication::sendEvent(view.get(), &move);
   ASSERT_TRUE(move.isAccepted());
   const QImage shot = shotOf(*view);
-  saveShot(shot, "wall-drop-highlight.png");
+  saveShot(shot, ownWindow() ? "wall-drop-highlight.png" : "wall-drop-highlight-readback.png");
   // Planes 13 to 15 are marked; plane 12 and the live planes are as before.
   for (int64_t plane : {13, 14, 15}) {
     const QPoint edge(int(plane % 4) * 320 + 160, 540 + 3);
@@ -738,7 +780,7 @@ TEST_F(VideoViewScreenshotTest, DropHighlight) {
   EXPECT_EQ(after.pixel(800, 543), before.pixel(800, 543)) << "the highlight goes with the drag";
 }
 
-TEST_F(VideoViewScreenshotTest, PlaneStates) {
+TEST_P(VideoViewScreenshotTest, PlaneStates) {
   auto view = makeView({1280, 720});
   for (int64_t plane = 0; plane < 12; ++plane) {
     queries.planes[plane] = {plane, test::cameraInfo(plane, 1, 1, plane % 4 == 1 || plane == 4, Titles[plane]), nullptr};
@@ -764,7 +806,7 @@ TEST_F(VideoViewScreenshotTest, PlaneStates) {
   view->setFocus();
   ASSERT_TRUE(test::waitUntil([&] { return view->hasFocus(); }));
   const QImage shot = shotOf(*view);
-  saveShot(shot, "wall-states.png");
+  saveShot(shot, ownWindow() ? "wall-states.png" : "wall-states-readback.png");
   // The focused ring on plane 5; the inactive, video-loss, covert and disconnected backgrounds.
   EXPECT_TRUE(test::near(rgbAt(shot, 480, 181), bytes(0.98f, 0.87f, 0.47f), 8)) << rgbAt(shot, 480, 181);
   const test::Rgb8 inactive = rgbAt(shot, 800, 300);

@@ -614,7 +614,7 @@ TEST_F(VideoViewTest, AChangeWhileATurnDrawsDoesNotWaitForIt) {
 // A view whose render thread cannot make its context current.
 class ContextlessView : public VideoView {
  protected:
-  bool makeRenderContextCurrent(QOpenGLContext&, QSurface&) override { return false; }
+  bool makeRenderContextCurrent(const std::function<bool()>&) override { return false; }
 };
 
 // When the render thread could not make its context current, no image will ever come:
