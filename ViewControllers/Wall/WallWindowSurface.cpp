@@ -3,8 +3,7 @@
 
 #include "ViewControllers/Wall/WallWindowSurface.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -56,64 +55,52 @@ std::unique_ptr<WallWindowSurface> WallWindowSurface::create(unsigned long windo
   XChangeWindowAttributes(display, window, CWBackPixel | CWBitGravity, &set);
   XSync(display, False);
 
-  auto getPlatformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  EGLDisplay egl = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, display, nullptr) : EGL_NO_DISPLAY;
-  if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, nullptr, nullptr)) {
-    error = "no EGL on the X display";
-    return nullptr;
-  }
-  s->egl_ = egl;
-  if (!eglBindAPI(EGL_OPENGL_API)) {
-    error = "desktop OpenGL is not available through EGL";
-    return nullptr;
-  }
-  const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                     EGL_WINDOW_BIT,
-                                     EGL_RENDERABLE_TYPE,
-                                     EGL_OPENGL_BIT,
-                                     EGL_RED_SIZE,
-                                     8,
-                                     EGL_GREEN_SIZE,
-                                     8,
-                                     EGL_BLUE_SIZE,
-                                     8,
-                                     EGL_NONE};
-  EGLint count = 0;
-  eglChooseConfig(egl, configAttributes, nullptr, 0, &count);
-  std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
-  if (count < 1 || !eglChooseConfig(egl, configAttributes, configs.data(), count, &count) || count < 1) {
-    error = "no RGB8 window configuration";
-    return nullptr;
-  }
+  // GLX, as Qt's own windows on X use it: a software driver then puts each frame into the
+  // server through shared memory, one copy, where EGL on X writes it down the socket.
+  const int configAttributes[] = {GLX_DRAWABLE_TYPE,
+                                  GLX_WINDOW_BIT,
+                                  GLX_RENDER_TYPE,
+                                  GLX_RGBA_BIT,
+                                  GLX_DOUBLEBUFFER,
+                                  True,
+                                  GLX_RED_SIZE,
+                                  8,
+                                  GLX_GREEN_SIZE,
+                                  8,
+                                  GLX_BLUE_SIZE,
+                                  8,
+                                  None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, XScreenNumberOfScreen(attributes.screen), configAttributes, &count);
   // The configuration of the window's own visual: any other may not draw into it.
-  EGLConfig config = nullptr;
-  for (EGLint i = 0; i < count && !config; ++i) {
-    EGLint visual = 0;
-    if (eglGetConfigAttrib(egl, configs[static_cast<size_t>(i)], EGL_NATIVE_VISUAL_ID, &visual) &&
+  GLXFBConfig config = nullptr;
+  for (int i = 0; configs && i < count && !config; ++i) {
+    int visual = 0;
+    if (glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &visual) == Success &&
         static_cast<VisualID>(visual) == XVisualIDFromVisual(attributes.visual))
-      config = configs[static_cast<size_t>(i)];
+      config = configs[i];
   }
+  if (configs) XFree(configs);
   if (!config) {
-    error = "no EGL configuration for the window's visual";
+    error = "no GLX configuration for the window's visual";
     return nullptr;
   }
   s->config_ = config;
-  EGLSurface surface = eglCreateWindowSurface(egl, config, static_cast<EGLNativeWindowType>(window), nullptr);
-  if (surface == EGL_NO_SURFACE) {
-    error = "no EGL surface on the view's window";
-    return nullptr;
-  }
-  s->surface_ = surface;
-  // No attributes: Mesa then gives its highest compatibility profile.
-  EGLContext context = eglCreateContext(egl, config, EGL_NO_CONTEXT, nullptr);
-  if (context == EGL_NO_CONTEXT) {
-    error = "no EGL context";
+  // A legacy context: Mesa then gives its highest compatibility profile.
+  GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+  if (!context) {
+    error = "no GLX context";
     return nullptr;
   }
   s->context_ = context;
+  const GLXWindow surface = glXCreateWindow(display, config, window, nullptr);
+  if (!surface) {
+    error = "no GLX surface on the view's window";
+    return nullptr;
+  }
+  s->surface_ = surface;
   if (!s->makeCurrent()) {
-    error = "the EGL context does not draw into the view's window";
+    error = "the GLX context does not draw into the view's window";
     return nullptr;
   }
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -128,40 +115,47 @@ std::unique_ptr<WallWindowSurface> WallWindowSurface::create(unsigned long windo
 }
 
 WallWindowSurface::~WallWindowSurface() {
-  auto* egl = static_cast<EGLDisplay>(egl_);
-  if (egl && !lost_) {
-    eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context_) eglDestroyContext(egl, static_cast<EGLContext>(context_));
-    if (surface_) eglDestroySurface(egl, static_cast<EGLSurface>(surface_));
-    eglTerminate(egl);
-  }
+  Display* display = xDisplay(display_);
   // A lost connection is left as it is: closing it would write to a server that is gone.
-  if (display_ && !lost_) XCloseDisplay(xDisplay(display_));
+  if (!display || lost_) return;
+  glXMakeContextCurrent(display, None, None, nullptr);
+  if (surface_) glXDestroyWindow(display, surface_);
+  if (context_) glXDestroyContext(display, static_cast<GLXContext>(context_));
+  XCloseDisplay(display);
 }
 
 bool WallWindowSurface::makeCurrent() {
   if (lost_) return false;
-  return eglMakeCurrent(static_cast<EGLDisplay>(egl_), static_cast<EGLSurface>(surface_),
-                        static_cast<EGLSurface>(surface_), static_cast<EGLContext>(context_)) == EGL_TRUE;
+  return glXMakeContextCurrent(xDisplay(display_), surface_, surface_, static_cast<GLXContext>(context_)) == True &&
+         !lost_;
 }
 
 void WallWindowSurface::doneCurrent() {
   if (lost_) return;
-  eglMakeCurrent(static_cast<EGLDisplay>(egl_), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  glXMakeContextCurrent(xDisplay(display_), None, None, nullptr);
 }
 
 void WallWindowSurface::setSwapInterval(int interval) {
   if (lost_) return;
-  if (eglSwapInterval(static_cast<EGLDisplay>(egl_), interval)) swapInterval_ = interval;
+  using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
+  using SwapIntervalMesa = int (*)(unsigned);
+  if (auto ext = reinterpret_cast<SwapIntervalExt>(
+          glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")))) {
+    ext(xDisplay(display_), surface_, interval);
+    swapInterval_ = interval;
+  } else if (auto mesa = reinterpret_cast<SwapIntervalMesa>(
+                 glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")))) {
+    if (mesa(static_cast<unsigned>(interval)) == 0) swapInterval_ = interval;
+  }
 }
 
 bool WallWindowSurface::swap() {
   if (lost_) return false;
-  const bool swapped = eglSwapBuffers(static_cast<EGLDisplay>(egl_), static_cast<EGLSurface>(surface_)) == EGL_TRUE;
+  glXSwapBuffers(xDisplay(display_), surface_);
   // One round trip: the server has put the frame into the window before the frame
   // counts as shown, and a server that falls behind holds the next frame back.
   if (!lost_) XSync(xDisplay(display_), False);
-  return swapped && !lost_;
+  return !lost_;
 }
 
 bool WallWindowSurface::size(int& width, int& height) {

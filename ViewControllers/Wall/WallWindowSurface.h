@@ -1,6 +1,6 @@
 #pragma once
-// The wall's own X window as the render thread's drawing surface: an EGL window surface
-// on the native child window of the view, through an X connection of its own, so that
+// The wall's own X window as the render thread's drawing surface: a GLX window on the
+// native child window of the view, through an X connection of its own, so that
 // the render thread draws each frame straight into the window's back buffer and swaps it
 // in, without a read-back and without the GUI thread. The context is made current on
 // the window once per thread and stays current.
@@ -47,11 +47,10 @@ class WallWindowSurface {
   WallWindowSurface() = default;
   static void connectionLost(void* display, void* surface);
 
-  void* display_ = nullptr;  // Display*
-  void* egl_ = nullptr;      // EGLDisplay
-  void* config_ = nullptr;   // EGLConfig
-  void* surface_ = nullptr;  // EGLSurface
-  void* context_ = nullptr;  // EGLContext
+  void* display_ = nullptr;    // Display*
+  void* config_ = nullptr;     // GLXFBConfig
+  unsigned long surface_ = 0;  // GLXWindow
+  void* context_ = nullptr;    // GLXContext
   unsigned long window_ = 0;
   bool software_ = false;
   int swapInterval_ = 0;

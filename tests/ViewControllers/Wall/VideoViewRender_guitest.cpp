@@ -162,6 +162,8 @@ TEST_P(VideoViewRenderTest, TheWindowIsPaintedWithoutOpenGL) {
   EXPECT_EQ(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
   EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
   EXPECT_EQ(view->drawsIntoOwnWindow(), ownWindow());
+  // Software GL under Xvfb: no refresh to wait for, the render thread keeps its beat.
+  EXPECT_EQ(view->swapInterval(), ownWindow() ? 0 : -1);
   // Its own window on the server, or none: a child painted into its window's.
   EXPECT_EQ(view->internalWinId() != 0, ownWindow());
   EXPECT_EQ(view->windowHandle() != nullptr, ownWindow());
@@ -399,6 +401,26 @@ TEST_P(VideoViewRenderTest, AResizeShowsNoFrameOfTheOldSize) {
   const QImage after = shotOf(*view);
   ASSERT_EQ(after.size(), QSize(600, 400) * view->devicePixelRatio());
   EXPECT_TRUE(test::near(rgbAt(after, 580, 380), expected(Red), 3)) << rgbAt(after, 580, 380);
+}
+
+// The view goes while its render thread draws and swaps, again and again: the thread
+// ends before anything it uses goes (the sanitizers' runs tell use after free and races).
+TEST_P(VideoViewRenderTest, TornDownWhileDrawingAgainAndAgain) {
+  const auto picture = TestPicture::flat(704, 480, Red.y, Red.u, Red.v);
+  for (int round = 0; round < 8; ++round) {
+    auto view = makeView();
+    view->setLayout(7);
+    for (int64_t plane = 0; plane < 64; ++plane) view->setVideoFrame(picture->decoded(), plane);
+    const int from = view->renderCount();
+    ASSERT_TRUE(test::waitUntil([&] {
+      view->requestRender();
+      return view->renderCount() > from + 1;
+    }));
+    // Drawing now: pictures for every plane, then the view goes at once.
+    for (int64_t plane = 0; plane < 64; ++plane) view->setVideoFrame(picture->decoded(), plane);
+    view->requestRender();
+    view.reset();
+  }
 }
 
 // Lays the panes out by their frames and lets a divider go anywhere.
