@@ -43,7 +43,7 @@ QSurfaceFormat VideoView::defaultPixelFormat() { return WallRenderer::pixelForma
 
 bool VideoView::drawsIntoOwnWindowByDefault() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-  return qgetenv("ZELVO_WALL_ROUTE") == "native";
+  return qgetenv("ZELVO_WALL_ROUTE") != "readback";
 }
 
 VideoView::VideoView(QWidget* parent)

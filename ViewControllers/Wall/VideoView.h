@@ -18,7 +18,7 @@
 // thread to the server with no read-back and no hop through the GUI thread. Siblings
 // drawn over the view (a split view's divider) become windows of their own too, so that
 // the server shows them above it and gives them their pointer. Elsewhere (the offscreen
-// platform), or unless ZELVO_WALL_ROUTE=native, the widget is a raster widget whose
+// platform), or with ZELVO_WALL_ROUTE=readback, the widget is a raster widget whose
 // paintEvent paints the render thread's newest read-back frame.
 //
 // The Screen is shared by the two threads under the render thread's context lock: the
@@ -57,8 +57,8 @@ class VideoView : public QWidget, public VideoViewPort {
  public:
   // The render thread's context: compatibility profile (the kit's shaders need it).
   static QSurfaceFormat defaultPixelFormat();
-  // Whether a view made now draws into a window of its own: on an X server, when
-  // ZELVO_WALL_ROUTE says native; never where there is no native window.
+  // Whether a view made now draws into a window of its own: on an X server, unless
+  // ZELVO_WALL_ROUTE says readback; never where there is no native window.
   static bool drawsIntoOwnWindowByDefault();
 
   // The wall of a form: made with its parent alone, its Screen from the kit's unless
