@@ -181,8 +181,10 @@ void VideoView::raiseOverlappingSiblings() {
     if (!sibling->geometry().intersects(geometry())) continue;
     sibling->setAttribute(Qt::WA_DontCreateNativeAncestors);
     sibling->setAttribute(Qt::WA_NativeWindow);
-    // The new window goes to the top of its parent's, as the widget stands.
+    // The new window goes to the top of its parent's, as the widget stands, and is
+    // painted: it starts with nothing of its own in it.
     sibling->raise();
+    sibling->update();
   }
 }
 
