@@ -31,6 +31,19 @@ void WallWindowSurface::connectionLost(void*, void* surface) {
 }
 
 std::unique_ptr<WallWindowSurface> WallWindowSurface::create(unsigned long window, std::string& error) {
+  // The GL driver stays loaded for the process's life: closing a wall's connection would
+  // otherwise unload it with the last display that holds it, to be loaded again by the
+  // next wall (and a sanitizer's run cannot follow a library that goes). A connection of
+  // its own holds it, never used after this.
+  static Display* const keepsTheDriver = [] {
+    Display* display = XOpenDisplay(nullptr);
+    int count = 0;
+    // Its configurations come from the driver: asking for them loads it.
+    if (display)
+      if (GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count)) XFree(configs);
+    return display;
+  }();
+  (void)keepsTheDriver;
   std::unique_ptr<WallWindowSurface> s(new WallWindowSurface);
   s->window_ = window;
   Display* display = XOpenDisplay(nullptr);
