@@ -4,6 +4,7 @@
 #include "ViewControllers/Wall/WallRenderer.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QThread>
@@ -53,13 +54,14 @@ namespace {
 // The renderers whose threads run: a process that exits without closing its windows (its
 // X connection broken, say) ends them first, so that no render thread draws while the
 // process's statics go.
+// Never destroyed: the process's exit handlers, which read them, may run after statics go.
 std::mutex& runningMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::vector<WallRenderer*>& runningRenderers() {
-  static std::vector<WallRenderer*> renderers;
-  return renderers;
+  static auto* renderers = new std::vector<WallRenderer*>;
+  return *renderers;
 }
 
 }  // namespace
@@ -70,7 +72,9 @@ void WallRenderer::stopAllAtExit() {
     std::lock_guard lock(runningMutex());
     renderers = runningRenderers();
   }
-  for (WallRenderer* renderer : renderers) renderer->stop();
+  // A render thread that is itself ending the process is not waited for.
+  for (WallRenderer* renderer : renderers)
+    if (renderer->thread_.get() != QThread::currentThread()) renderer->stop();
 }
 
 int WallRenderer::swapInterval() const { return window_ ? window_->swapInterval() : -1; }
@@ -101,6 +105,7 @@ bool WallRenderer::setUp(const VideoViewScreenFactory& factory, unsigned long wi
     return true;
   }
   // Set up here (the surface must be made on the GUI thread), then handed to the thread.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) WallWindowSurface::guardGuiConnection();
   auto surface = std::make_unique<QOffscreenSurface>();
   surface->setFormat(pixelFormat());
   surface->create();
@@ -301,6 +306,7 @@ void WallRenderer::stop() {
 }
 
 void WallRenderer::loop() {
+  WallWindowSurface::markRenderThread();
   // Made current once: on the window's road the context stays on the window for the
   // thread's life, every frame drawn into its back buffer.
   const std::function<bool()> makeCurrent = [this] {
@@ -651,7 +657,7 @@ QImage WallRenderer::newestFrame() {
     std::vector<std::optional<RgbaImage>> images = requestImages(0, {WholeFrame});
     if (!images.front()) return {};
     const RgbaImage& frame = *images.front();
-    QImage image(frame.pixels.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBX8888);
+    QImage image(frame.pixels.data(), frame.width, frame.height, qsizetype{frame.width} * 4, QImage::Format_RGBX8888);
     QImage copy = image.convertToFormat(QImage::Format_RGB32);
     copy.setDevicePixelRatio(targetRatio_.load());
     return copy;

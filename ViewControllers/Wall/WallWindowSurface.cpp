@@ -3,8 +3,12 @@
 
 #include "ViewControllers/Wall/WallWindowSurface.h"
 
+#include <QGuiApplication>
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <vector>
@@ -22,6 +26,47 @@ bool isSoftware(const std::string& renderer) {
 }
 
 }  // namespace
+
+namespace {
+
+thread_local bool onRenderThread = false;
+XIOErrorHandler guiHandler = nullptr;
+
+// Xlib's handler of a lost connection, for every connection of the process. The default,
+// and Qt's after its message, ends the process from whichever thread met the loss: from a
+// render thread, that exit would run while the GUI thread runs on. There it only returns;
+// the connection's exit handler (below) then leaves it dead, and the thread ends.
+int connectionBroke(Display* display) {
+  if (onRenderThread) return 0;
+  return guiHandler ? guiHandler(display) : 0;
+}
+
+void installHandler() {
+  static const bool installed = [] {
+    guiHandler = XSetIOErrorHandler(connectionBroke);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+void WallWindowSurface::markRenderThread() { onRenderThread = true; }
+
+void WallWindowSurface::guardGuiConnection() {
+  installHandler();
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->display()) return;
+  // The GUI's own connection ends the process as before, but not from a render thread.
+  XSetIOErrorExitHandler(
+      x11->display(),
+      [](Display* display, void*) {
+        if (!onRenderThread) std::exit(1);
+        // Xlib holds the connection for the exit it expects; without one, let it go.
+        XUnlockDisplay(display);
+      },
+      nullptr);
+}
 
 void WallWindowSurface::connectionLost(void*, void* surface) {
   // Returning from here leaves the connection dead rather than ending the process: the
@@ -44,6 +89,7 @@ std::unique_ptr<WallWindowSurface> WallWindowSurface::create(unsigned long windo
     return display;
   }();
   (void)keepsTheDriver;
+  installHandler();
   std::unique_ptr<WallWindowSurface> s(new WallWindowSurface);
   s->window_ = window;
   Display* display = XOpenDisplay(nullptr);
@@ -53,7 +99,13 @@ std::unique_ptr<WallWindowSurface> WallWindowSurface::create(unsigned long windo
   }
   s->display_ = display;
   XSetIOErrorExitHandler(
-      display, [](Display* d, void* data) { connectionLost(d, data); }, s.get());
+      display,
+      [](Display* d, void* data) {
+        connectionLost(d, data);
+        // Xlib holds the connection for the exit it expects; without one, let it go.
+        XUnlockDisplay(d);
+      },
+      s.get());
 
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes)) {

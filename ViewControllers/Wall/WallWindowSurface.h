@@ -41,6 +41,13 @@ class WallWindowSurface {
   int swapInterval() const { return swapInterval_; }
   void setSwapInterval(int interval);
   bool lost() const { return lost_.load(); }
+
+  // Called by the render thread as it starts: a connection lost under it (its own, or the
+  // GUI's that an off-screen context draws through) ends the thread, not the process.
+  // The GUI thread ends the process as Qt does, after the render threads have stopped.
+  static void markRenderThread();
+  // GUI thread, before a render thread draws through the GUI's own X connection.
+  static void guardGuiConnection();
   const std::string& renderer() const { return renderer_; }
 
  private:

@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
@@ -421,6 +423,66 @@ TEST_P(VideoViewRenderTest, TornDownWhileDrawingAgainAndAgain) {
     view->requestRender();
     view.reset();
   }
+}
+
+// Runs in a child process on an X server of its own, which the parent ends while the
+// wall draws (see below).
+TEST_P(VideoViewRenderTest, TheXServerGoesWhileTheWallDrawsChild) {
+  if (qgetenv("ZELVO_WALL_LOSS_CHILD") != "1") GTEST_SKIP() << "run by TheXServerGoesWhileTheWallDraws";
+  auto view = makeView();
+  const auto picture = TestPicture::flat(704, 480, Green.y, Green.u, Green.v);
+  view->setLayout(7);
+  bool told = false;
+  // Until the X server goes, which ends the process.
+  for (;;) {
+    for (int64_t plane = 0; plane < 64; ++plane) view->setVideoFrame(picture->decoded(), plane);
+    const int from = view->renderCount();
+    ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > from; }));
+    if (!told) {
+      std::printf("the wall draws\n");
+      std::fflush(stdout);
+      told = true;
+    }
+  }
+}
+
+// The X server goes away while the wall draws: the process ends as Qt ends it on a lost
+// display, without a fault, the render thread ended first.
+TEST_P(VideoViewRenderTest, TheXServerGoesWhileTheWallDraws) {
+  if (qgetenv("ZELVO_WALL_LOSS_CHILD") == "1") GTEST_SKIP();
+  QProcess server;
+  server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(server.waitForStarted());
+  QByteArray number;
+  ASSERT_TRUE(test::waitUntil([&] {
+    server.waitForReadyRead(50);
+    number += server.readAllStandardOutput();
+    return number.contains('\n');
+  })) << "Xvfb did not say its display";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed())));
+  env.insert("ZELVO_WALL_LOSS_CHILD", "1");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=Route/VideoViewRenderTest.TheXServerGoesWhileTheWallDrawsChild/%1")
+                   .arg(QString::fromLatin1(GetParam()))});
+  QByteArray output;
+  const bool draws = test::waitUntil(
+      [&] {
+        child.waitForReadyRead(50);
+        output += child.readAll();
+        return output.contains("the wall draws") || child.state() == QProcess::NotRunning;
+      },
+      std::chrono::seconds(60));
+  server.kill();
+  server.waitForFinished();
+  ASSERT_TRUE(draws && output.contains("the wall draws")) << output.constData();
+  ASSERT_TRUE(child.waitForFinished(60000)) << "still running without its X server";
+  output += child.readAll();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+  EXPECT_FALSE(output.contains("Sanitizer")) << output.constData();
 }
 
 // Lays the panes out by their frames and lets a divider go anywhere.
