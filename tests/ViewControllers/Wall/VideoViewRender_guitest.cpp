@@ -1,6 +1,7 @@
 // The wall's view with the real rendering kit on the X server (Xvfb and Mesa in CI),
 // read from what the X server shows: rings, gradients, the PTZ mark, pictures, layouts,
-// keys and clicks, a device pixel ratio of 2, a real plane drag and the clipboard. Every
+// keys and clicks, a device pixel ratio of 2, a real plane drag and the clipboard, the
+// view torn down while it draws and the X server going away under it. Every
 // test runs on both roads of the wall's frames: drawn into the view's own X window
 // ("native", read with the server's own pixels of that window) and read back and painted
 // by the GUI thread ("readback").
