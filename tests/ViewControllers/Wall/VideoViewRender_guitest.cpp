@@ -1,7 +1,7 @@
 // The wall's view with the real rendering kit on the X server (Xvfb and Mesa in CI),
 // read from what the X server shows: rings, gradients, the PTZ mark, pictures, layouts,
-// keys and clicks, a device pixel ratio of 2, a real plane drag and the clipboard, the
-// view torn down while it draws and the X server going away under it. Every
+// keys and clicks, a device pixel ratio of 2, a real plane drag and the clipboard, and
+// the X server going away under it. Every
 // test runs on both roads of the wall's frames: drawn into the view's own X window
 // ("native", read with the server's own pixels of that window) and read back and painted
 // by the GUI thread ("readback").
@@ -404,26 +404,6 @@ TEST_P(VideoViewRenderTest, AResizeShowsNoFrameOfTheOldSize) {
   const QImage after = shotOf(*view);
   ASSERT_EQ(after.size(), QSize(600, 400) * view->devicePixelRatio());
   EXPECT_TRUE(test::near(rgbAt(after, 580, 380), expected(Red), 3)) << rgbAt(after, 580, 380);
-}
-
-// The view goes while its render thread draws and swaps, again and again: the thread
-// ends before anything it uses goes (the sanitizers' runs tell use after free and races).
-TEST_P(VideoViewRenderTest, TornDownWhileDrawingAgainAndAgain) {
-  const auto picture = TestPicture::flat(704, 480, Red.y, Red.u, Red.v);
-  for (int round = 0; round < 8; ++round) {
-    auto view = makeView();
-    view->setLayout(7);
-    for (int64_t plane = 0; plane < 64; ++plane) view->setVideoFrame(picture->decoded(), plane);
-    const int from = view->renderCount();
-    ASSERT_TRUE(test::waitUntil([&] {
-      view->requestRender();
-      return view->renderCount() > from + 1;
-    }));
-    // Drawing now: pictures for every plane, then the view goes at once.
-    for (int64_t plane = 0; plane < 64; ++plane) view->setVideoFrame(picture->decoded(), plane);
-    view->requestRender();
-    view.reset();
-  }
 }
 
 // Runs in a child process on an X server of its own, which the parent ends while the

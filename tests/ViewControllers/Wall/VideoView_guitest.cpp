@@ -457,6 +457,42 @@ TEST_F(VideoViewTest, AHiddenWallDrawsNothing) {
   view->setParent(nullptr);
 }
 
+// The view goes while its render thread draws and swaps (or reads back), round after
+// round, on both roads of its frames, with the kit's own screen: the thread ends before
+// anything it uses goes. Here rather than beside the pixel tests, whose file starts child
+// processes: the thread sanitizer's run takes this one.
+TEST(VideoViewTeardown, TornDownWhileDrawingAgainAndAgain) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server (Xvfb)";
+  const bool hadRoute = qEnvironmentVariableIsSet("ZELVO_WALL_ROUTE");
+  const QByteArray route = qgetenv("ZELVO_WALL_ROUTE");
+  const auto picture = test::TestPicture::flat(704, 480, 81, 90, 240);
+  for (const char* road : {"native", "readback"}) {
+    qputenv("ZELVO_WALL_ROUTE", road);
+    for (int round = 0; round < 8; ++round) {
+      auto view = std::make_unique<VideoView>();
+      view->resize(400, 300);
+      view->show();
+      ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > 0 && view->hasScreen(); })) << road;
+      EXPECT_EQ(view->drawsIntoOwnWindow(), std::string(road) == "native");
+      view->setLayout(7);
+      for (int64_t plane = 0; plane < 64; ++plane) view->setVideoFrame(picture->decoded(), plane);
+      const int from = view->renderCount();
+      ASSERT_TRUE(test::waitUntil([&] {
+        view->requestRender();
+        return view->renderCount() > from + 1;
+      })) << road;
+      // Drawing now: pictures for every plane, then the view goes at once.
+      for (int64_t plane = 0; plane < 64; ++plane) view->setVideoFrame(picture->decoded(), plane);
+      view->requestRender();
+      view.reset();
+    }
+  }
+  if (hadRoute)
+    qputenv("ZELVO_WALL_ROUTE", route);
+  else
+    qunsetenv("ZELVO_WALL_ROUTE");
+}
+
 QMimeData* targetMime(const QByteArray& archive) {
   auto* data = new QMimeData;
   data->setData(PasteBoardTypeConnectionTarget, archive);
