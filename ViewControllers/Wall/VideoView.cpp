@@ -108,10 +108,13 @@ void VideoView::setUpScreen() {
   noteTargetSize();
   bool setUp = false;
   if (ownWindow_) {
-    setUp = renderer_.setUp(screenFactory_, static_cast<unsigned long>(winId()));
+    // Measured under Xvfb: with software GL the read-back keeps up better than the
+    // swap, whose copy into the server the render thread waits for while the read-back
+    // road draws the next frame meanwhile. The window's road is for a GPU, unless asked.
+    setUp =
+        renderer_.setUp(screenFactory_, static_cast<unsigned long>(winId()), qgetenv("ZELVO_WALL_ROUTE") == "native");
     if (!setUp) {
       // Then Qt paints the view again, from frames read back.
-      zelvoLog("VideoView: the wall's frames are read back and painted instead");
       ownWindow_ = false;
       setAttribute(Qt::WA_PaintOnScreen, false);
     }

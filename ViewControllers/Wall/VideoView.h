@@ -13,9 +13,11 @@
 // so did every frame that passed through it.) Pictures go to the render thread's
 // newest-picture slots from any thread and without a wait.
 //
-// On an X server the view is a window of its own (a native child window that Qt does not
-// paint), and the render thread draws into it and swaps: the frame goes from the render
-// thread to the server with no read-back and no hop through the GUI thread. Siblings
+// On an X server with a GPU the view is a window of its own (a native child window that
+// Qt does not paint), and the render thread draws into it and swaps: the frame goes from
+// the render thread to the server with no read-back and no hop through the GUI thread.
+// With software GL the frames are read back and painted (below), which keeps up better
+// there, unless ZELVO_WALL_ROUTE=native asks for the window. Siblings
 // drawn over the view (a split view's divider) become windows of their own too, so that
 // the server shows them above it and gives them their pointer. Elsewhere (the offscreen
 // platform), or with ZELVO_WALL_ROUTE=readback, the widget is a raster widget whose
@@ -57,8 +59,10 @@ class VideoView : public QWidget, public VideoViewPort {
  public:
   // The render thread's context: compatibility profile (the kit's shaders need it).
   static QSurfaceFormat defaultPixelFormat();
-  // Whether a view made now draws into a window of its own: on an X server, unless
-  // ZELVO_WALL_ROUTE says readback; never where there is no native window.
+  // Whether a view made now has a window of its own to draw into: on an X server, unless
+  // ZELVO_WALL_ROUTE says readback; never where there is no native window. (Whether the
+  // render thread draws into it is decided at the set-up: not with software GL, unless
+  // ZELVO_WALL_ROUTE says native.)
   static bool drawsIntoOwnWindowByDefault();
 
   // The wall of a form: made with its parent alone, its Screen from the kit's unless

@@ -79,7 +79,7 @@ void WallRenderer::stopAllAtExit() {
 
 int WallRenderer::swapInterval() const { return window_ ? window_->swapInterval() : -1; }
 
-bool WallRenderer::setUp(const VideoViewScreenFactory& factory, unsigned long window) {
+bool WallRenderer::setUp(const VideoViewScreenFactory& factory, unsigned long window, bool inSoftwareToo) {
   ZELVO_PRECONDITION(!screen_ && !context_ && !window_);
   if (window) {
     std::string error;
@@ -88,6 +88,7 @@ bool WallRenderer::setUp(const VideoViewScreenFactory& factory, unsigned long wi
       zelvoLog("VideoView: the render thread cannot draw into the view's window (%s)", error.c_str());
       return false;
     }
+    if (surface->softwareRenderer() && !inSoftwareToo) return false;
     std::unique_ptr<VideoViewScreen> screen;
     if (surface->makeCurrent()) {
       FrameBuffer::setDefaultFramebuffer(0);

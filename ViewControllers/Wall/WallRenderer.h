@@ -103,7 +103,9 @@ class WallRenderer {
   // (nothing kept) when any of them did not set up. With a window (an X window id), the
   // frames are drawn into it and swapped; without, into an off-screen target and read
   // back.
-  bool setUp(const VideoViewScreenFactory& factory, unsigned long window = 0);
+  // inSoftwareToo: also where the window's context draws in software (otherwise false
+  // there, nothing made).
+  bool setUp(const VideoViewScreenFactory& factory, unsigned long window = 0, bool inSoftwareToo = true);
   // Whether frames go straight into the view's own window.
   bool drawsIntoWindow() const { return window_ != nullptr; }
   // The window's swap interval (0: the thread keeps its own beat; 1: each swap waits for
