@@ -1,7 +1,6 @@
 #include "ViewControllers/MainWindowController.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -22,8 +21,6 @@
 #include "Decoder/AudioPlayer.h"
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
-#include "Network/SyncOptionType.h"
-#include "Network/SystemInfoSyncOption.h"
 #include "Resources/Resources.h"
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
@@ -31,6 +28,7 @@
 #include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
+#include "ViewControllers/MainWindow/RemoteSetupToggle.h"
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
 #include "ViewControllers/MainWindow/VolumeControl.h"
 #include "ViewControllers/RemoteSetup/RemoteSetupWindowController.h"
@@ -38,6 +36,7 @@
 #include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/SiteTree/ChildNode.h"
+#include "ViewControllers/SiteTree/SiteTreeBookListener.h"
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/Store/Favorite.h"
@@ -136,8 +135,9 @@ MainWindowController::MainWindowController(MainWindowComponents components, QWid
       [this](const QString& name, const QUrl& objectID) { return hasSameSiteName(name, objectID); }, this);
   if (!components_.showRemoteSetup) {
     remoteSetupWindow_ = std::make_unique<RemoteSetupWindowController>();
-    connect(remoteSetupWindow_.get(), &RemoteSetupWindowController::windowWillClose, this,
-            &MainWindowController::remoteSetupWindowWillClose);
+    connect(remoteSetupWindow_.get(), &RemoteSetupWindowController::windowWillClose, this, [this] {
+      if (remoteSetupToggle_) remoteSetupToggle_->remoteSetupWindowWillClose();
+    });
     components_.showRemoteSetup = [this](QObject* sender, const std::shared_ptr<SiteInfo>& site) {
       remoteSetupWindow_->showWindow(sender, site);
       return true;
@@ -163,7 +163,6 @@ MainWindowController::~MainWindowController() {
   // The steps act on this window's address book, and go with the actions.
   addressBookActions_->disconnect(this);
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
-  observations_.clear();
   for (const QMetaObject::Connection& connection : viewConnections_) QObject::disconnect(connection);
   layoutMenu_.reset();
   if (remoteSetupWindow_) remoteSetupWindow_->disconnect(this);
@@ -183,7 +182,7 @@ void MainWindowController::setManagedObjectContext(std::shared_ptr<ManagedObject
   if (context_ && context_->persistentStoreCoordinator())
     if (std::optional<StoreError> notice = context_->persistentStoreCoordinator()->readOnlyNotice())
       storeErrors_->startFailing(*notice);
-  addressBook_->setListener(this);
+  addressBook_->setListener(treeListener_.get());
   addressBookActions_->setAddressBook(*addressBook_);
   if (loaded_) observeAddressBook();
 }
@@ -197,7 +196,7 @@ void MainWindowController::observeAddressBook() {
   addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) {
     if (sitePanelController_) sitePanelController_->siteChanged(change.siteID);
   });
-  addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) { addressBookSiteChanged(change); });
+  addressBook_->addSiteObserver([this](const AddressBook::SiteChange& change) { treeListener_->siteChanged(change); });
 }
 
 void MainWindowController::purgeRemovedSites() {
@@ -237,6 +236,8 @@ void MainWindowController::setUpCustomViews() {
   splitView_ = ui_->splitView;
   splitView_->setPanes(ui_->leftSideView, videoView_, ui_->rightSideView);
   siteTreeViewController_ = ui_->siteTreeView;
+  treeListener_ = std::make_unique<SiteTreeBookListener>(siteTreeViewController_->core());
+  addressBook_->setListener(treeListener_.get());
   showStoreNotice(storeErrors_->failing());
   siteTreeViewController_->startDiscovery(components_.discoveryBackend ? components_.discoveryBackend() : nullptr);
   // The form makes the search field before the tree under it, but the window opens with the
@@ -270,6 +271,10 @@ void MainWindowController::setUpCustomViews() {
       *wallPages_, components_.sequenceTimers ? *components_.sequenceTimers : mainThreadTimerFactory(),
       components_.preferences);
 
+  remoteSetupToggle_ = std::make_unique<RemoteSetupToggle>(
+      *ui_->remoteSetupButton, *videoViewController_, *siteTreeViewController_, *this, *this,
+      RemoteSetupToggle::Window{components_.showRemoteSetup, components_.closeRemoteSetup});
+
   MainWindowPanes::Outlets outlets;
   outlets.splitView = splitView_;
   outlets.leftSideView = ui_->leftSideView;
@@ -289,8 +294,7 @@ void MainWindowController::awakeFromNib() {
   // No undo of this run can reach a site removed in an earlier one.
   purgeRemovedSites();
   observeAddressBook();
-  loadSiteInfo();
-  loadFavoriteInfo();
+  treeListener_->load(*addressBook_);
   siteTreeViewController_->expandNodeParents();
   registerObserver();
   settingToolbarItem();
@@ -307,7 +311,6 @@ void MainWindowController::awakeFromNib() {
 }
 
 void MainWindowController::registerObserver() {
-  NotificationCenter& center = NotificationCenter::defaultCenter();
   VideoViewSignals* view = &videoView_->viewSignals();
   viewConnections_ = {
       connect(view, &VideoViewSignals::selectedPlaneChanged, this,
@@ -319,9 +322,6 @@ void MainWindowController::registerObserver() {
           &MainWindowController::videoViewControllerSelectedNetworkClientStateChanged);
   connect(wall, &VideoViewController::planeBound, this, &MainWindowController::videoViewControllerPlaneBound);
   connect(wall, &VideoViewController::planeUnbound, this, &MainWindowController::videoViewControllerPlaneUnbound);
-  // A recorder's camera list comes from the network thread.
-  observations_.emplace_back(center, LiveCameraInfoUpdatedNotification, nullptr,
-                             [this](const Notification& n) { liveClientCameraInfoUpdated(n); });
   // The strip hears of the event log and of the panel's page through the window.
   connect(logViewController_, &LogViewController::logUpdated, toolbarInfoViewController_,
           &ToolbarInfoViewController::logRowAdded);
@@ -380,7 +380,7 @@ void MainWindowController::wireActions() {
   wire(ui.actionDelete, &MainWindowController::performDelete);
   wire(ui.actionConnect, &MainWindowController::connectSelected);
   wire(ui.actionDisconnect, &MainWindowController::disconnectAll);
-  wire(ui.actionRemoteSetup, &MainWindowController::connectSetupFromMenu);
+  wireTo(ui.actionRemoteSetup, remoteSetupToggle_.get(), &RemoteSetupToggle::connectSetupFromMenu);
   for (int layout = 0; layout <= VideoViewLayoutMax; ++layout) {
     QAction* action = layoutMenu_->layoutAction(layout);
     connect(action, &QAction::triggered, this, [this, action, layout] {
@@ -391,9 +391,10 @@ void MainWindowController::wireActions() {
   // tree makes it the selected node as the menu opens).
   SiteTreeViewController* tree = siteTreeViewController_;
   using Command = std::pair<QAction*, std::function<void()>>;
-  for (const Command& entry : {Command{tree->editAction(), [book] { book->editSite(); }},
-                               Command{tree->removeAction(), [book] { book->removeSite(); }},
-                               Command{tree->remoteSetupAction(), [this] { connectSetupFromMenu(); }}}) {
+  for (const Command& entry :
+       {Command{tree->editAction(), [book] { book->editSite(); }},
+        Command{tree->removeAction(), [book] { book->removeSite(); }},
+        Command{tree->remoteSetupAction(), [this] { remoteSetupToggle_->connectSetupFromMenu(); }}}) {
     // Copied out of the pair: clang 14 cannot capture a structured binding.
     QAction* action = entry.first;
     std::function<void()> run = entry.second;
@@ -412,7 +413,7 @@ void MainWindowController::wireActions() {
   connect(ui.favoriteButton, &QAbstractButton::clicked, this, [this] {
     if (validateAction(ui_->actionAddFavorite)) addressBookActions_->addFavorite();
   });
-  connect(ui.remoteSetupButton, &QAbstractButton::clicked, this, &MainWindowController::connectSetup);
+  connect(ui.remoteSetupButton, &QAbstractButton::clicked, this, [this] { remoteSetupToggle_->connectSetup(); });
   for (QToolButton* segment : {ui.treePaneSegment, ui.panelPaneSegment})
     connect(segment, &QAbstractButton::clicked, this, [this, segment] { panes_->resizeSplitView(segment); });
   connect(ui.treeSearchField, &QLineEdit::textChanged, siteTreeViewController_, &SiteTreeViewController::updateFilter);
@@ -422,20 +423,8 @@ void MainWindowController::wireActions() {
           [this](const CameraConfiguration& colors) { videoView_->setCameraConfigurationToSelectedPlane(colors); });
 }
 
-bool MainWindowController::hasConnectionTarget(const ChildNode& node) const {
-  if (!node.data().isEmpty()) return true;
-  // A camera row borrows its site's target; a section row has none.
-  if (node.index() <= 0 || siteTreeViewController_->core().nodeType(&node) == SectionFavorite) return false;
-  const std::shared_ptr<BaseNode> parent = node.parent();
-  return parent && !parent->data().isEmpty();
-}
-
 std::shared_ptr<ChildNode> MainWindowController::selectedNode() const {
   return siteTreeViewController_ ? siteTreeViewController_->selectedNode() : nullptr;
-}
-
-void MainWindowController::setButtonImage(QAbstractButton* button, const char* image) {
-  if (button) button->setIcon(iconResource(QString::fromLatin1(image)));
 }
 
 // Validation.
@@ -449,7 +438,8 @@ std::vector<std::pair<QAction*, bool>> MainWindowController::actionStates() cons
   // Adding a site needs no selection: an empty address book has no row to select (its
   // sections are not selectable), and its first site must still be addable.
   const bool editRemove = node && node->index() == 0 && store && node->nodeID().has_value();
-  const bool remoteSetup = node && tree.nodeType(node.get()) != SectionFavorite && hasConnectionTarget(*node);
+  const bool remoteSetup = node && tree.nodeType(node.get()) != SectionFavorite &&
+                           siteTreeViewController_->core().hasConnectionTarget(*node);
   std::vector<std::pair<QAction*, bool>> states{
       {ui.actionAddSite, store},
       {ui.actionAddFavorite, store && canAddFavorite()},
@@ -460,7 +450,7 @@ std::vector<std::pair<QAction*, bool>> MainWindowController::actionStates() cons
       {ui.actionRedo, store && addressBookActions_->undoStack()->canRedo()},
       {ui.actionCopy, wallFocused && videoView_->canCopy()},
       {ui.actionDelete, wallFocused || editRemove},
-      {ui.actionConnect, node && hasConnectionTarget(*node)},
+      {ui.actionConnect, node && siteTreeViewController_->core().hasConnectionTarget(*node)},
       {ui.actionDisconnect, node != nullptr},
       {ui.actionRemoteSetup, remoteSetup},
       {ui.actionEditSite, editRemove},
@@ -504,12 +494,12 @@ void MainWindowController::siteSelectionChanged() {
   if (node && !tree.isParentExpanded(node.get())) siteTreeViewController_->outlineView()->clearSelection();
   // A section row has nothing to connect to.
   const std::shared_ptr<ChildNode> selected = selectedNode();
-  ui_->connectButton->setEnabled(selected && hasConnectionTarget(*selected));
+  ui_->connectButton->setEnabled(selected && siteTreeViewController_->core().hasConnectionTarget(*selected));
   validateActions();
 }
 
 void MainWindowController::videoViewSelectedPlaneChanged() {
-  updateRemoteSetupWindowButtonState();
+  remoteSetupToggle_->updateButtonState();
   updateColorControls();
   validateActions();
 }
@@ -520,7 +510,7 @@ void MainWindowController::videoViewControllerSelectedNetworkClientStateChanged(
     VideoViewControllerNetworkClientState state) {
   updateColorControls();
   if (state == VideoViewControllerNetworkClientState::Bound || state == VideoViewControllerNetworkClientState::Unbound)
-    updateRemoteSetupWindowButtonState();
+    remoteSetupToggle_->updateButtonState();
 }
 
 void MainWindowController::videoViewControllerPlaneBound() {
@@ -538,7 +528,7 @@ void MainWindowController::videoViewControllerPlaneUnbound() {
 void MainWindowController::connectSelected() {
   const std::shared_ptr<ChildNode> node = selectedNode();
   // Section rows carry no target.
-  if (!node || !hasConnectionTarget(*node)) return;
+  if (!node || !siteTreeViewController_->core().hasConnectionTarget(*node)) return;
   disconnectAll();
   SiteTreeCore& tree = siteTreeViewController_->core();
   if (tree.nodeType(node.get()) != SectionFavorite && node->index() > 0) {
@@ -548,7 +538,7 @@ void MainWindowController::connectSelected() {
       if (!camera.isEmpty()) node->setData(camera);
     }
   }
-  emit videoView_->viewSignals().connectionTargetDropped(0, node->data());
+  videoViewController_->connectConnectionTarget(0, node->data());
 }
 
 void MainWindowController::disconnectAll() {
@@ -620,67 +610,6 @@ void MainWindowController::updateColorControls() {
     colors.showNothing();
 }
 
-// Remote setup.
-
-void MainWindowController::connectSetup() {
-  QAbstractButton* button = ui_->remoteSetupButton;
-  if (!button->isChecked()) {
-    if (components_.closeRemoteSetup) components_.closeRemoteSetup();
-    setButtonImage(button, "toolbar_setup_normal");
-    return;
-  }
-  const std::shared_ptr<SiteInfo> site = videoViewController_->siteInfoForSelectedPlane();
-  const bool shown = site && components_.showRemoteSetup && components_.showRemoteSetup(button, site);
-  if (shown) {
-    setButtonImage(button, "toolbar_setup_clicked");
-    return;
-  }
-  // Nothing opened: the toggle must not say it did.
-  button->setChecked(false);
-  setButtonImage(button, "toolbar_setup_normal");
-  updateRemoteSetupWindowButtonState();
-}
-
-void MainWindowController::connectSetupFromMenu() {
-  const std::shared_ptr<ChildNode> node = selectedNode();
-  if (!node || !hasConnectionTarget(*node)) return;
-  SiteTreeCore& tree = siteTreeViewController_->core();
-  if (tree.nodeType(node.get()) == SectionFavorite) return;
-  const std::shared_ptr<BaseNode> site = node->index() == 0 ? std::static_pointer_cast<BaseNode>(node) : node->parent();
-  if (!site || site->data().isEmpty()) return;
-  connectSetupFromConnectionTarget(site->data());
-}
-
-void MainWindowController::connectSetupFromConnectionTarget(const QByteArray& data) {
-  const std::shared_ptr<ConnectionTarget> target = unarchiveConnectionTarget(data);
-  if (!target) {
-    zelvoLog("MainWindowController: no connection target to set up");
-    return;
-  }
-  const struct { int type; } connectionTarget{target->type()};
-  ZELVO_PRECONDITION(connectionTarget.type != ConnectionTargetTypeFavorite);
-  // What the store holds now, not the row's copy.
-  const std::shared_ptr<SiteInfo> site = siteInfoForConnection(std::dynamic_pointer_cast<SiteInfo>(target));
-  if (!site || !requestLoginInfoForSiteInfo(site)) return;
-  if (!components_.showRemoteSetup || !components_.showRemoteSetup(this, site)) return;
-  QAbstractButton* button = ui_->remoteSetupButton;
-  button->setEnabled(true);
-  button->setChecked(true);
-  setButtonImage(button, "toolbar_setup_clicked");
-}
-
-void MainWindowController::remoteSetupWindowWillClose() {
-  if (!loaded_) return;
-  ui_->remoteSetupButton->setChecked(false);
-  setButtonImage(ui_->remoteSetupButton, "toolbar_setup_normal");
-  updateRemoteSetupWindowButtonState();
-}
-
-void MainWindowController::updateRemoteSetupWindowButtonState() {
-  if (ui_->remoteSetupButton->isChecked()) return;
-  ui_->remoteSetupButton->setEnabled(videoViewController_->networkClientForSelectedPlane() != nullptr);
-}
-
 void MainWindowController::toolbarInfoViewWarningClicked() {
   if (sitePanelController_) sitePanelController_->selectPanel(SitePanelController::EventLogPanel);
   if (components_.selectSitePanel) components_.selectSitePanel(SitePanelController::EventLogPanel);
@@ -704,17 +633,7 @@ void MainWindowController::expandSplitSitePanel() { panes_->expandSplitSitePanel
 // Closing.
 
 void MainWindowController::commitEditing() {
-  if (!loaded_) return;
-  SiteOutlineView* outline = siteTreeViewController_->outlineView();
-  if (!outline) return;
-  // An open in-place editor is a line edit over the outline's rows.
-  QLineEdit* editor = nullptr;
-  for (QLineEdit* candidate : outline->viewport()->findChildren<QLineEdit*>())
-    if (candidate->isVisible()) editor = candidate;
-  if (!editor) return;
-  QMetaObject::invokeMethod(outline, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-  QMetaObject::invokeMethod(outline, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
-                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+  if (loaded_) siteTreeViewController_->commitEditing();
 }
 
 void MainWindowController::closeEvent(QCloseEvent* event) {
@@ -741,16 +660,6 @@ void MainWindowController::saveAction() {
   addressBook_->save();
 }
 
-void MainWindowController::loadSiteInfo() {
-  for (const std::shared_ptr<SiteInfo>& site : addressBook_->loadSiteInfo())
-    siteTreeViewController_->core().loadSiteInfo(*site);
-}
-
-void MainWindowController::loadFavoriteInfo() {
-  for (const std::shared_ptr<FavoriteTarget>& favorite : addressBook_->loadFavoriteInfo())
-    siteTreeViewController_->core().addFavorite(*favorite, favorite->favoriteID(), false);
-}
-
 void MainWindowController::performDelete() {
   if (videoView_ && videoView_->hasFocus()) {
     videoView_->performDelete();
@@ -761,24 +670,6 @@ void MainWindowController::performDelete() {
 
 bool MainWindowController::hasSameSiteName(const QString& name, const QUrl& objectID) const {
   return addressBook_->hasSameSiteName(name, objectID);
-}
-
-void MainWindowController::liveClientCameraInfoUpdated(const Notification& notification) {
-  if (!videoViewController_) return;
-  // The client is one of the wall's: the table holds every client it talks to.
-  std::shared_ptr<LiveClientPort> client;
-  for (const auto& item : videoViewController_->cameraMappingTable())
-    if (item && item->networkClient && item->networkClient->notificationObject() == notification.object) {
-      client = item->networkClient;
-      break;
-    }
-  if (!client) return;
-  const std::shared_ptr<const SyncInfo> peer = client->peerInfo();
-  const auto system = peer ? peer->syncOption<SystemInfoSyncOption>(SyncOptionTypeSystemInfo) : nullptr;
-  for (const std::shared_ptr<SiteInfo>& site : client->attachedSites()) {
-    if (system) site->setCameraCount(system->videoInCount());
-    updateSiteFromSiteInfo(site, client->cameraInfoArray());
-  }
 }
 
 void MainWindowController::showStoreNotice(const std::optional<StoreError>& failing) {
@@ -798,50 +689,6 @@ void MainWindowController::updateSiteFromSiteInfo(const std::shared_ptr<SiteInfo
   static const std::vector<CameraInfo> none;
   siteTreeViewController_->core().updateSite(*site, cameras ? *cameras : none, isYes(site->autoDetect()));
   if (!isYes(site->autoDetect())) addressBook_->updateSite(*site);
-}
-
-// The tree follows the address book.
-
-std::shared_ptr<ChildNode> MainWindowController::selectRowOf(const QUrl& nodeID) {
-  SiteTreeCore& tree = siteTreeViewController_->core();
-  std::shared_ptr<ChildNode> selected = tree.selectedNode();
-  if (selected && objcEqual(selected->nodeID(), std::optional<QUrl>(nodeID))) return selected;
-  tree.selectNode(nodeID, false);
-  const std::shared_ptr<ChildNode> found = tree.selectedNode();
-  return found && objcEqual(found->nodeID(), std::optional<QUrl>(nodeID)) ? found : nullptr;
-}
-
-void MainWindowController::siteAdded(const std::shared_ptr<SiteInfo>& site) {
-  siteTreeViewController_->core().addSite(*site);
-}
-
-void MainWindowController::addressBookSiteChanged(const AddressBook::SiteChange& change) {
-  // Added and removed rows follow the listener's calls; what the recorder reported was
-  // written into the row by the tree itself (updateSiteFromSiteInfo).
-  if (!change.site || !change.has(AddressBook::SiteChange::OperatorFields)) return;
-  if (selectRowOf(change.siteID)) siteTreeViewController_->core().editSite(*change.site);
-}
-
-void MainWindowController::siteRemoved(const QUrl& siteID) {
-  if (selectRowOf(siteID)) siteTreeViewController_->core().removeSite();
-}
-
-void MainWindowController::favoriteAdded(const std::shared_ptr<FavoriteTarget>& favorite, bool isNew) {
-  siteTreeViewController_->core().addFavorite(*favorite, favorite->favoriteID(), isNew);
-}
-
-void MainWindowController::favoriteRenamed(const QUrl& favoriteID, const QString& name) {
-  const std::shared_ptr<ChildNode> node = selectRowOf(favoriteID);
-  if (!node) return;
-  node->setNodeTitle(name);
-  SiteTreeCore& tree = siteTreeViewController_->core();
-  tree.nodeChanged(*node);
-  tree.editFavoriteWhileSearching(*node, tree.searching());
-  tree.resort();
-}
-
-void MainWindowController::favoriteRemoved(const QUrl& favoriteID) {
-  if (selectRowOf(favoriteID)) siteTreeViewController_->core().removeSite();
 }
 
 }  // namespace zelvo

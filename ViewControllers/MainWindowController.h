@@ -23,7 +23,6 @@
 #include <optional>
 #include <vector>
 
-#include "Foundation/NotificationCenter.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/SitePanelController.h"
 #include "ViewControllers/Store/AddressBook.h"
@@ -46,6 +45,7 @@ class ChildNode;
 class DVRInfoView;
 class LayoutMenuController;
 class LogViewController;
+class RemoteSetupToggle;
 class RemoteSetupWindowController;
 class VideoViewControllerPanelWall;
 class Favorite;
@@ -58,6 +58,7 @@ class ManagedObjectModel;
 class Site;
 class SiteSetupDialog;
 class ServiceDiscoveryBackend;
+class SiteTreeBookListener;
 class SiteTreeViewController;
 class ThreePaneSplitView;
 class TimerFactory;
@@ -90,7 +91,7 @@ struct MainWindowComponents {
   std::function<void()> resetToolbarInfo;
   // The remote-setup window: shows it connected to the site (false when it did not open)
   // and closes it; by default the window controller's own. The window reports its closing
-  // through remoteSetupWindowWillClose().
+  // to the toolbar's toggle (remoteSetupWindowWillClose()).
   std::function<bool(QObject* sender, const std::shared_ptr<SiteInfo>& site)> showRemoteSetup;
   std::function<void()> closeRemoteSetup;
 
@@ -100,10 +101,7 @@ struct MainWindowComponents {
   std::function<bool(QWidget* window)> confirmRemove;
 };
 
-class MainWindowController : public QMainWindow,
-                             public WallMainWindowPort,
-                             public ToolbarInfoViewDelegate,
-                             private AddressBook::Listener {
+class MainWindowController : public QMainWindow, public WallMainWindowPort, public ToolbarInfoViewDelegate {
   Q_OBJECT
 
  public:
@@ -134,6 +132,9 @@ class MainWindowController : public QMainWindow,
   // WallMainWindowPort.
   bool requestLoginInfoForSiteInfo(const std::shared_ptr<SiteInfo>& site) override;
   void updateSiteFromSiteInfo(const std::shared_ptr<SiteInfo>& site, const CameraInfoArray& cameras) override;
+  void camerasReported(const std::shared_ptr<SiteInfo>& site, const CameraInfoArray& cameras) override {
+    updateSiteFromSiteInfo(site, cameras);
+  }
   std::shared_ptr<SiteInfo> siteInfoForConnection(const std::shared_ptr<SiteInfo>& target) override;
   bool isLoginRequiredForSiteInfo(const SiteInfo& site) const;
   // Removed sites that no undo can reach and no favourite names leave the store with
@@ -156,6 +157,8 @@ class MainWindowController : public QMainWindow,
   Ui::MainWindowController* ui() const { return ui_.get(); }
   // The layout menu, the page segments and the sequence; null before the form has loaded.
   LayoutMenuController* layoutMenu() const { return layoutMenu_.get(); }
+  // The toolbar's remote-setup toggle; null before the form has loaded.
+  RemoteSetupToggle* remoteSetupToggle() const { return remoteSetupToggle_.get(); }
   // The toolbar's volume; null before the form has loaded.
   VolumeControl* volumeControl() const { return volumeControl_; }
 
@@ -163,7 +166,6 @@ class MainWindowController : public QMainWindow,
   // Delete: the wall's selected plane when the wall has the focus, else Remove Site.
   void performDelete();
   bool hasSameSiteName(const QString& name, const QUrl& objectID) const;
-  void liveClientCameraInfoUpdated(const Notification& notification);
   void saveAction();
 
   // Window actions.
@@ -172,11 +174,6 @@ class MainWindowController : public QMainWindow,
   // The site panel's colour controls show the selected plane's colours, or nothing when
   // it has no client.
   void updateColorControls();
-  void connectSetup();
-  void connectSetupFromMenu();
-  void connectSetupFromConnectionTarget(const QByteArray& data);
-  void remoteSetupWindowWillClose();
-  void updateRemoteSetupWindowButtonState();
   void toolbarInfoViewWarningClicked() override;
   void copy();
 
@@ -217,8 +214,6 @@ class MainWindowController : public QMainWindow,
   void wireActions();
   void registerObserver();
   void settingToolbarItem();
-  void loadSiteInfo();
-  void loadFavoriteInfo();
   void siteSelectionChanged();
   void videoViewSelectedPlaneChanged();
   void videoViewLayoutChanged();
@@ -229,31 +224,21 @@ class MainWindowController : public QMainWindow,
   // Store steps.
   bool hasStore() const { return addressBook_->hasStore(); }
 
-  // AddressBook::Listener: the tree follows the book.
-  void siteAdded(const std::shared_ptr<SiteInfo>& site) override;
-  void siteRemoved(const QUrl& siteID) override;
-  void favoriteAdded(const std::shared_ptr<FavoriteTarget>& favorite, bool isNew) override;
-  void favoriteRenamed(const QUrl& favoriteID, const QString& name) override;
-  void favoriteRemoved(const QUrl& favoriteID) override;
   // Every holder of a site's facts hears its change, in this order: the wall (whose
   // records the others read), the strip, the panel, the tree.
   void observeAddressBook();
-  void addressBookSiteChanged(const AddressBook::SiteChange& change);
-  // The tree's row of a site or favourite, selected; null when it has none.
-  std::shared_ptr<ChildNode> selectRowOf(const QUrl& nodeID);
 
   std::shared_ptr<ChildNode> selectedNode() const;
   // The lasting notice above the tree while changes are not being kept.
   void showStoreNotice(const std::optional<StoreError>& failing);
-  // The row stands for a recorder or a camera (a section row does not).
-  bool hasConnectionTarget(const ChildNode& node) const;
-  void setButtonImage(QAbstractButton* button, const char* image);
 
   MainWindowComponents components_;
   std::shared_ptr<ManagedObjectContext> context_;
   std::shared_ptr<const ManagedObjectModel> model_;
-  // Before the address book, which reports to it.
+  // Before the address book, which reports to them: the tree's listener once the form
+  // has loaded.
   std::unique_ptr<StoreErrorPresenter> storeErrors_;
+  std::unique_ptr<SiteTreeBookListener> treeListener_;
   std::unique_ptr<AddressBook> addressBook_;
   // Gone before the book it acts on.
   std::unique_ptr<AddressBookActions> addressBookActions_;
@@ -280,9 +265,9 @@ class MainWindowController : public QMainWindow,
   // The wall's pages as the layout menu turns them, then the menu, which goes first.
   std::unique_ptr<WallPagesPort> wallPages_;
   std::unique_ptr<LayoutMenuController> layoutMenu_;
+  std::unique_ptr<RemoteSetupToggle> remoteSetupToggle_;
   VolumeControl* volumeControl_ = nullptr;
   QWidget* toolbarInfoView_ = nullptr;
-  std::vector<Observation> observations_;
   std::vector<QMetaObject::Connection> viewConnections_;
   std::function<bool()> terminationCheck_;
   bool loaded_ = false;

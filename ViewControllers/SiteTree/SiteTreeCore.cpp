@@ -51,6 +51,13 @@ BaseNode* SiteTreeCore::sectionFor(SiteTreeSection type) const {
   }
 }
 
+bool SiteTreeCore::hasConnectionTarget(const ChildNode& node) const {
+  if (!node.data().isEmpty()) return true;
+  if (node.index() <= 0 || nodeType(&node) == SectionFavorite) return false;
+  const std::shared_ptr<BaseNode> parent = node.parent();
+  return parent && !parent->data().isEmpty();
+}
+
 SiteTreeSection SiteTreeCore::nodeType(const BaseNode* node) const {
   if (!node) return SectionAutoDetect;
   NodePtr parent = node->parent();

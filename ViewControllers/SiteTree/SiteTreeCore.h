@@ -67,6 +67,9 @@ class SiteTreeCore {
   // The section of the node's parent: AUTO DETECT also for a camera row or a node whose
   // parent is gone.
   SiteTreeSection nodeType(const BaseNode* node) const;
+  // The row stands for a recorder or a camera (a section row does not); a camera row
+  // borrows its site's target.
+  bool hasConnectionTarget(const ChildNode& node) const;
   void updateSite(SiteInfo& site, const std::vector<CameraInfo>& cameras, bool isAutoDetect);
   static QString stringByCameraInfo(const CameraInfo* info, qint64 selectedCamera);
   const std::shared_ptr<ChildNode>& selectedNode() const { return selectedNode_; }

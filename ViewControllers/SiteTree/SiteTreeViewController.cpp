@@ -1,8 +1,10 @@
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
 
+#include <QAbstractItemDelegate>
 #include <QBoxLayout>
 #include <QDrag>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 
@@ -13,6 +15,16 @@
 #include "ui_SiteTreeViewController.h"
 
 namespace zelvo {
+
+void SiteOutlineView::commitOpenEditor() {
+  // An open in-place editor is a line edit over the rows.
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* candidate : viewport()->findChildren<QLineEdit*>())
+    if (candidate->isVisible()) editor = candidate;
+  if (!editor) return;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
 
 void SiteOutlineView::startDrag(Qt::DropActions) {
   if (dragStarter_) dragStarter_(currentIndex());
@@ -82,6 +94,8 @@ ServiceDiscovery& SiteTreeViewController::discovery() {
 }
 
 SiteOutlineView* SiteTreeViewController::outlineView() const { return ui_->outlineView; }
+
+void SiteTreeViewController::commitEditing() { ui_->outlineView->commitOpenEditor(); }
 QMenu* SiteTreeViewController::editMenu() const { return ui_->editMenu; }
 QAction* SiteTreeViewController::editAction() const { return ui_->editAction; }
 QAction* SiteTreeViewController::removeAction() const { return ui_->removeAction; }

@@ -31,6 +31,9 @@ class SiteOutlineView : public QTreeView {
  public:
   using QTreeView::QTreeView;
   void setDragStarter(std::function<void(const QModelIndex&)> starter) { dragStarter_ = std::move(starter); }
+  // An open in-place editor ends and its text is committed as it stands (so this cannot
+  // fail); nothing happens when no editor is open.
+  void commitOpenEditor();
 
  protected:
   void startDrag(Qt::DropActions supportedActions) override;
@@ -56,6 +59,8 @@ class SiteTreeViewController : public QWidget, private SiteTreeView {
   ServiceDiscovery& discovery();
   SiteTreeModel& treeController() { return core_->model(); }
   SiteOutlineView* outlineView() const;
+  // An open rename ends and is committed, as the outline's commitOpenEditor.
+  void commitEditing();
   QMenu* editMenu() const;
   // The context menu's entries; the main window wires them to its commands.
   QAction* editAction() const;

@@ -673,6 +673,7 @@ void VideoViewController::moveToNewConnection(const std::shared_ptr<LiveClientPo
 
 void VideoViewController::liveClientCameraInfoUpdated(const std::shared_ptr<LiveClientPort>& client,
                                                       const Notification& notification) {
+  reportCamerasToMainWindow(*client);
   const CameraInfoArray* cameras = notification.get<CameraInfoArray>(LiveCameraInfoArrayKey);
   if (table_ && cameras && *cameras) {
     if (const int64_t* device = notification.get<int64_t>(LiveDeviceIDKey)) {
@@ -691,6 +692,18 @@ void VideoViewController::liveClientCameraInfoUpdated(const std::shared_ptr<Live
     }
   }
   notifySelectedNetworkClient(client.get(), -1, VideoViewControllerNetworkClientState::CameraInfoUpdated);
+}
+
+void VideoViewController::reportCamerasToMainWindow(const LiveClientPort& client) {
+  // Only a client that shows something speaks for its sites; one learning a site's
+  // cameras reports them once bound, and one leaving the wall no longer counts.
+  if (!mainWindow_ || !table_ || table_->planesByNetworkClient(&client).empty()) return;
+  const std::shared_ptr<const SyncInfo> peer = client.peerInfo();
+  const auto system = peer ? peer->syncOption<SystemInfoSyncOption>(SyncOptionTypeSystemInfo) : nullptr;
+  for (const std::shared_ptr<SiteInfo>& site : client.attachedSites()) {
+    if (system) site->setCameraCount(system->videoInCount());
+    mainWindow_->camerasReported(site, client.cameraInfoArray());
+  }
 }
 
 void VideoViewController::liveClientPTZPresetLabelsReceived(const std::shared_ptr<LiveClientPort>& client,
@@ -748,6 +761,10 @@ void VideoViewController::cameraMappingTableUnboundNetworkClient(CameraMappingTa
 // ---- View signals
 
 void VideoViewController::videoViewConnectionTargetDropped(int64_t plane, const QByteArray& data) {
+  connectConnectionTarget(plane, data);
+}
+
+void VideoViewController::connectConnectionTarget(int64_t plane, const QByteArray& data) {
   if (!isPlane(plane)) return;
   std::shared_ptr<ConnectionTarget> target = unarchiveConnectionTarget(data);
   if (!target) {

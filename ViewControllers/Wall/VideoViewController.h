@@ -99,6 +99,9 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   // Connecting.
   void connectToSite(const std::shared_ptr<SiteInfo>& target, int64_t plane);
   void connectToFavorite(const FavoriteTarget& favorite);
+  // A connection target's archive connected from the plane on, as a drop there would be,
+  // and the plane selected. An archive that cannot be read connects nothing.
+  void connectConnectionTarget(int64_t plane, const QByteArray& data);
   void reconnectSelectedPlane();
   // A site of the address book changed (the dialog, undo, redo, the recorder, removal).
   // A live connection of the site whose address, port, user or password changed ends:
@@ -186,6 +189,9 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   void liveClientLoginSucceed(const std::shared_ptr<LiveClientPort>& client);
   void liveClientDisconnected(const std::shared_ptr<LiveClientPort>& client, const Notification& notification);
   void liveClientCameraInfoUpdated(const std::shared_ptr<LiveClientPort>& client, const Notification& notification);
+  // The sites of a client on the wall take the camera count and list its recorder reported,
+  // through the main window, which keeps the tree and the address book in step.
+  void reportCamerasToMainWindow(const LiveClientPort& client);
   // The client's media-frame handler, on its network thread.
   void mediaFrameReceived(const std::shared_ptr<const MediaFrame>& frame,
                           const std::shared_ptr<LiveClientPort>& client);

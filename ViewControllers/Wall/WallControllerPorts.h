@@ -21,6 +21,13 @@ class WallMainWindowPort {
   virtual bool requestLoginInfoForSiteInfo(const std::shared_ptr<SiteInfo>& site) = 0;
   // The stored site follows the record and the recorder's camera list.
   virtual void updateSiteFromSiteInfo(const std::shared_ptr<SiteInfo>& site, const CameraInfoArray& cameras) = 0;
+  // A client on the wall announced its camera list: one of the sites it serves, with the
+  // camera count its recorder gave, and the list. A window that keeps the sites makes the
+  // stored site follow it (as updateSiteFromSiteInfo); by default nothing follows.
+  virtual void camerasReported(const std::shared_ptr<SiteInfo>& site, const CameraInfoArray& cameras) {
+    (void)site;
+    (void)cameras;
+  }
   // What a dropped or connected target is connected with: for a site of the address book
   // a fresh record of what the store holds now (with the target's camera index), so that
   // no copy the target carried can send the wall to another recorder; the target itself

@@ -18,6 +18,7 @@
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
+#include "ViewControllers/MainWindow/RemoteSetupToggle.h"
 #include "ViewControllers/MainWindow/VolumeControl.h"
 #include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
@@ -76,7 +77,7 @@ TEST_F(MainWindowTest, SectionRowsConnectNothing) {
   EXPECT_FALSE(window_->findChild<QAction*>("actionConnect")->isEnabled());
   EXPECT_FALSE(window_->findChild<QAction*>("actionRemoteSetup")->isEnabled());
   window_->connectSelected();
-  window_->connectSetupFromMenu();
+  window_->remoteSetupToggle()->connectSetupFromMenu();
   EXPECT_EQ(clients_.madeCount(), 0u);
   EXPECT_TRUE(remoteSetups_.empty());
   EXPECT_EQ(toolbarResets_, 0);
@@ -294,7 +295,7 @@ TEST_F(MainWindowTest, RemoteSetupWithNoSiteTurnsTheToggleBackOff) {
   setup->click();
   EXPECT_TRUE(setup->isChecked());
   ASSERT_EQ(remoteSetups_.size(), 1u);
-  window_->remoteSetupWindowWillClose();
+  window_->remoteSetupToggle()->remoteSetupWindowWillClose();
   EXPECT_FALSE(setup->isChecked());
   setup->click();
   setup->click();
