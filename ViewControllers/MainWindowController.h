@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 #include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Store/StoreErrorPresenter.h"
 #include "ViewControllers/Wall/VideoViewController.h"

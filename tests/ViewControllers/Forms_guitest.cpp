@@ -36,7 +36,7 @@
 #include "ViewControllers/MainWindowController.h"
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 #include "ui_MainWindowController.h"
 #include "ui_RemoteSetupWindowController.h"
 #include "ui_SitePanelController.h"
@@ -241,7 +241,7 @@ TEST_F(MainWindowForm, MakesTheCustomViewsAsTheirOwnClasses) {
       {"videoView", ui_.videoView, "zelvo::VideoView", "ViewControllers/Wall/VideoView.h"},
       {"siteTreeView", ui_.siteTreeView, "zelvo::SiteTreeViewController",
        "ViewControllers/SiteTree/SiteTreeViewController.h"},
-      {"sitePanel", ui_.sitePanel, "zelvo::SitePanelController", "ViewControllers/SitePanelController.h"},
+      {"sitePanel", ui_.sitePanel, "zelvo::SitePanelController", "ViewControllers/SitePanel/SitePanelController.h"},
   };
   for (const auto& view : views) {
     SCOPED_TRACE(view.name);

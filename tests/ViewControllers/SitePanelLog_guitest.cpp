@@ -22,7 +22,7 @@
 #include "ViewControllers/SitePanel/LogView.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/SitePanel/LogViewCore.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
 #include "support/XPointer.h"

@@ -25,7 +25,7 @@
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "ViewControllers/Wall/VideoViewController.h"

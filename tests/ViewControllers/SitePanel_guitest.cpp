@@ -25,7 +25,7 @@
 #include "SitePanel/SitePanelFakes.h"
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 #include "support/Wait.h"
 
 namespace zelvo {

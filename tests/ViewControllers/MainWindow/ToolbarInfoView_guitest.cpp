@@ -18,7 +18,7 @@
 #include "SitePanel/SitePanelFakes.h"
 #include "ViewControllers/MainWindow/ConnectingIndicator.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 #include "support/Wait.h"

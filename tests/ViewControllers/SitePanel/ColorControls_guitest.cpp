@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ViewControllers/SitePanel/ColorControls.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 
 namespace zelvo {
 

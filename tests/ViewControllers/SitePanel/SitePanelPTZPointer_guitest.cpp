@@ -12,7 +12,7 @@
 #include "SitePanel/SitePanelFakes.h"
 #include "ViewControllers/Controls/TrackingButton.h"
 #include "ViewControllers/SitePanel/ControlView.h"
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
 #include "support/XPointer.h"

@@ -1,4 +1,4 @@
-#include "ViewControllers/SitePanelController.h"
+#include "ViewControllers/SitePanel/SitePanelController.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -9,7 +9,6 @@
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/LogView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
-#include "ViewControllers/Wall/VideoViewPort.h"
 #include "ui_SitePanelController.h"
 
 namespace zelvo {
