@@ -28,6 +28,7 @@
 #include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/MainWindow/LayoutMenuController.h"
 #include "ViewControllers/MainWindow/MainWindowPanes.h"
+#include "ViewControllers/MainWindow/PanelWallAdapter.h"
 #include "ViewControllers/MainWindow/RemoteSetupToggle.h"
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
 #include "ViewControllers/MainWindow/VolumeControl.h"
@@ -48,7 +49,6 @@
 #include "ViewControllers/Store/SiteCamera.h"
 #include "ViewControllers/Store/SiteInfo.h"
 #include "ViewControllers/Store/StoreError.h"
-#include "ViewControllers/VideoViewControllerPanelWall.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "ui_MainWindowController.h"
 
@@ -263,7 +263,7 @@ void MainWindowController::setUpCustomViews() {
   videoViewController_->setMainWindow(this);
   videoViewController_->setPreferences(components_.preferences);
   videoViewController_->awake();
-  panelWall_ = std::make_unique<VideoViewControllerPanelWall>(*videoViewController_);
+  panelWall_ = std::make_unique<PanelWallAdapter>(*videoViewController_);
   wallPages_ = std::make_unique<VideoViewPaging>(*videoView_);
   layoutMenu_ = std::make_unique<LayoutMenuController>(
       LayoutMenuController::Outlets{ui_->layoutActionGroup, ui_->layoutPopupButton, ui_->previousLayoutSegment,

@@ -47,7 +47,7 @@ class LayoutMenuController;
 class LogViewController;
 class RemoteSetupToggle;
 class RemoteSetupWindowController;
-class VideoViewControllerPanelWall;
+class PanelWallAdapter;
 class Favorite;
 class LoginWindowController;
 class MainWindowPanes;
@@ -254,7 +254,7 @@ class MainWindowController : public QMainWindow, public WallMainWindowPort, publ
   SitePanelController* sitePanelController_ = nullptr;
   LogViewController* logViewController_ = nullptr;
   DVRInfoView* dvrInfoView_ = nullptr;
-  std::unique_ptr<VideoViewControllerPanelWall> panelWall_;
+  std::unique_ptr<PanelWallAdapter> panelWall_;
 
   VideoView* videoView_ = nullptr;
   std::unique_ptr<VideoViewController> videoViewController_;

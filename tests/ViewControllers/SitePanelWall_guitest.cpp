@@ -29,7 +29,7 @@
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/Wall/VideoView.h"
 #include "ViewControllers/Wall/VideoViewController.h"
-#include "ViewControllers/VideoViewControllerPanelWall.h"
+#include "ViewControllers/MainWindow/PanelWallAdapter.h"
 #include "WallFakes.h"
 #include "RecorderFixture.h"
 #include "emulator/LiveRecorder.h"
@@ -87,7 +87,7 @@ class SitePanelWallTest : public testing::Test {
     view_->setControllerQueries(controller_.get());
     controller_->setMainWindow(&mainWindow_);
     controller_->awake();
-    wall_ = std::make_unique<VideoViewControllerPanelWall>(*controller_);
+    wall_ = std::make_unique<PanelWallAdapter>(*controller_);
     panel_ = std::make_unique<SitePanelController>();
     panel_->awake(*wall_, nullptr, panelTimers_);
     strip_ = std::make_unique<ToolbarInfoViewController>();
@@ -147,7 +147,7 @@ class SitePanelWallTest : public testing::Test {
   test::FakeMainWindow mainWindow_{log_};
   std::unique_ptr<VideoView> view_;
   std::unique_ptr<VideoViewController> controller_;
-  std::unique_ptr<VideoViewControllerPanelWall> wall_;
+  std::unique_ptr<PanelWallAdapter> wall_;
   // A held button repeats only when a test says so: on a loaded machine a real 0.2 s
   // repeat could fall between a press and the check of what it sent.
   test::FakeTimerFactory panelTimers_;

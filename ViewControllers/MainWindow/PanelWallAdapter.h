@@ -9,11 +9,11 @@ namespace zelvo {
 
 class VideoViewController;
 
-class VideoViewControllerPanelWall : public PanelWallPort {
+class PanelWallAdapter : public PanelWallPort {
   Q_OBJECT
  public:
   // The controller must outlive this. Passes on the controller's state changes.
-  explicit VideoViewControllerPanelWall(VideoViewController& controller);
+  explicit PanelWallAdapter(VideoViewController& controller);
 
   VideoViewSignals& viewSignals() const override;
   std::shared_ptr<PanelClientPort> networkClientForSelectedPlane() const override;

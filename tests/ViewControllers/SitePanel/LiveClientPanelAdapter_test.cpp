@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "Network/Live/LiveClient.h"
-#include "ViewControllers/SitePanel/LiveClientPanelPort.h"
+#include "ViewControllers/SitePanel/LiveClientPanelAdapter.h"
 
 namespace zelvo {
 namespace {
 
-TEST(LiveClientPanelPort, ReadsAnIdleClient) {
+TEST(LiveClientPanelAdapter, ReadsAnIdleClient) {
   auto client = LiveClient::create();
-  LiveClientPanelPort port(client);
+  LiveClientPanelAdapter port(client);
   EXPECT_EQ(port.identity(), static_cast<const void*>(static_cast<NetworkClient*>(client.get())));
   EXPECT_FALSE(port.isGone());
   EXPECT_TRUE(port.isDisconnected());
@@ -24,10 +24,10 @@ TEST(LiveClientPanelPort, ReadsAnIdleClient) {
   EXPECT_TRUE(port.PTZPresetLabelsForCamera(-1).empty());
 }
 
-TEST(LiveClientPanelPort, HoldsItsClientWeakly) {
+TEST(LiveClientPanelAdapter, HoldsItsClientWeakly) {
   auto client = LiveClient::create();
   std::weak_ptr<LiveClient> watch = client;
-  LiveClientPanelPort port(client);
+  LiveClientPanelAdapter port(client);
   const void* identity = port.identity();
   client.reset();
   EXPECT_TRUE(watch.expired()) << "the port kept the client alive";

@@ -9,9 +9,9 @@
 
 namespace zelvo {
 
-class LiveClientPanelPort : public PanelClientPort {
+class LiveClientPanelAdapter : public PanelClientPort {
  public:
-  explicit LiveClientPanelPort(const std::shared_ptr<LiveClient>& client);
+  explicit LiveClientPanelAdapter(const std::shared_ptr<LiveClient>& client);
 
   const void* identity() const override { return identity_; }
   bool isGone() const override { return client_.expired(); }

@@ -1,4 +1,4 @@
-#include "ViewControllers/SitePanel/LiveClientPanelPort.h"
+#include "ViewControllers/SitePanel/LiveClientPanelAdapter.h"
 
 #include "Network/SyncOptionType.h"
 #include "Network/SystemInfoSyncOption.h"
@@ -7,20 +7,20 @@ namespace zelvo {
 
 namespace {}
 
-LiveClientPanelPort::LiveClientPanelPort(const std::shared_ptr<LiveClient>& client)
+LiveClientPanelAdapter::LiveClientPanelAdapter(const std::shared_ptr<LiveClient>& client)
     : client_(client), identity_(static_cast<const NetworkClient*>(client.get())) {}
 
-bool LiveClientPanelPort::isConnected() const {
+bool LiveClientPanelAdapter::isConnected() const {
   const std::shared_ptr<LiveClient> client = client_.lock();
   return client && client->isConnected();
 }
 
-bool LiveClientPanelPort::isDisconnected() const {
+bool LiveClientPanelAdapter::isDisconnected() const {
   const std::shared_ptr<LiveClient> client = client_.lock();
   return !client || client->isDisconnected();
 }
 
-std::optional<PanelClientPort::ChannelCounts> LiveClientPanelPort::channelCounts() const {
+std::optional<PanelClientPort::ChannelCounts> LiveClientPanelAdapter::channelCounts() const {
   const std::shared_ptr<LiveClient> client = client_.lock();
   if (!client) return std::nullopt;
   const std::shared_ptr<const SyncInfo> info = client->peerInfo();
@@ -30,42 +30,42 @@ std::optional<PanelClientPort::ChannelCounts> LiveClientPanelPort::channelCounts
   return ChannelCounts{option->videoInCount(), option->alarmCount(), option->sensorCount()};
 }
 
-std::vector<CameraInfo> LiveClientPanelPort::cameraInfoArray() const {
+std::vector<CameraInfo> LiveClientPanelAdapter::cameraInfoArray() const {
   const std::shared_ptr<LiveClient> client = client_.lock();
   return client ? *client->cameraInfoArray() : std::vector<CameraInfo>();
 }
 
-std::vector<AlarmCommand> LiveClientPanelPort::alarmCommandArray() const {
+std::vector<AlarmCommand> LiveClientPanelAdapter::alarmCommandArray() const {
   const std::shared_ptr<LiveClient> client = client_.lock();
   return client ? *client->alarmCommandArray() : std::vector<AlarmCommand>();
 }
 
-std::optional<BitMask32> LiveClientPanelPort::eventMaskForEventInfoType(int type) const {
+std::optional<BitMask32> LiveClientPanelAdapter::eventMaskForEventInfoType(int type) const {
   const std::shared_ptr<LiveClient> client = client_.lock();
   return client ? client->eventMaskForEventInfoType(type) : std::nullopt;
 }
 
-std::vector<std::string> LiveClientPanelPort::PTZPresetLabelsForCamera(int64_t camera) const {
+std::vector<std::string> LiveClientPanelAdapter::PTZPresetLabelsForCamera(int64_t camera) const {
   const std::shared_ptr<LiveClient> client = client_.lock();
   return client ? client->PTZPresetLabelsForCamera(camera) : std::vector<std::string>();
 }
 
-void LiveClientPanelPort::sendPTZCommand(int command, int64_t channel, int argument) {
+void LiveClientPanelAdapter::sendPTZCommand(int command, int64_t channel, int argument) {
   if (const std::shared_ptr<LiveClient> client = client_.lock()) client->sendPTZCommand(command, channel, argument);
 }
 
-void LiveClientPanelPort::sendPTZMovePresetCommandWithCamera(int64_t camera, int64_t presetID) {
+void LiveClientPanelAdapter::sendPTZMovePresetCommandWithCamera(int64_t camera, int64_t presetID) {
   if (const std::shared_ptr<LiveClient> client = client_.lock())
     client->sendPTZMovePresetCommandWithCamera(camera, presetID);
 }
 
-void LiveClientPanelPort::sendPTZSavePresetCommandWithCamera(int64_t camera, int64_t presetID,
-                                                             const std::string& label) {
+void LiveClientPanelAdapter::sendPTZSavePresetCommandWithCamera(int64_t camera, int64_t presetID,
+                                                                const std::string& label) {
   if (const std::shared_ptr<LiveClient> client = client_.lock())
     client->sendPTZSavePresetCommandWithCamera(camera, presetID, label);
 }
 
-void LiveClientPanelPort::sendAlarmOutChannel(int64_t channel, bool on) {
+void LiveClientPanelAdapter::sendAlarmOutChannel(int64_t channel, bool on) {
   if (const std::shared_ptr<LiveClient> client = client_.lock()) client->sendAlarmOutChannel(channel, on);
 }
 
