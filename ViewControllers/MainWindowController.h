@@ -3,10 +3,11 @@
 // on the right, a toolbar with connection, layout, information and volume items, and the
 // menus. Makes the child controllers and wires them, the interface, the wall and the
 // recorder clients together, asks for login details, and asks the questions of the address
-// book (AddressBook), whose changes it shows in the site tree. The jobs of their own are
-// in classes of their own: the layout menu and the wall's sequence (LayoutMenuController,
-// WallSequencer), the volume (VolumeControl), the address book's actions with their undo
-// (AddressBookActions), and the site panel's colour controls (ColorControls), whose
+// book (AddressBook). The jobs of their own are in classes of their own: the layout menu
+// and the wall's sequence (LayoutMenuController, WallSequencer), the volume
+// (VolumeControl), the remote-setup toggle (RemoteSetupToggle), the address book's actions
+// with their undo (AddressBookActions), the tree that follows the book
+// (SiteTreeBookListener), and the site panel's colour controls (ColorControls), whose
 // change the window hands to the wall.
 //
 // Made at launch with its child controllers; its form loads at showWindow(), after the
