@@ -1,6 +1,6 @@
 #pragma once
-// One framebuffer object. Framebuffer 0 is not always the screen (a QOpenGLWidget
-// draws into a framebuffer of its own), so the host names the framebuffer that
+// One framebuffer object. Framebuffer 0 is not always the screen (the wall's read-back
+// road draws into a framebuffer of its own), so the host names the framebuffer that
 // stands for the window, and unbind returns to it.
 
 #include "openglkit/OpenGL.h"

@@ -135,7 +135,6 @@ void ToolbarInfoViewController::reconnect() {
 void ToolbarInfoViewController::warningClicked() {
   ui_->btnWarning->hide();
   if (delegate_) delegate_->toolbarInfoViewWarningClicked();
-  emit warningButtonClicked();
 }
 
 bool ToolbarInfoViewController::refreshesOnState(VideoViewControllerNetworkClientState state) {

@@ -101,9 +101,6 @@ class ToolbarInfoViewController : public QObject {
   QToolButton* btnWarning() const;
   QProgressBar* connectingIndicator() const;
 
- signals:
-  void warningButtonClicked();
-
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void selectedCameraChanged();

@@ -85,7 +85,7 @@ bool WallRenderer::setUp(const VideoViewScreenFactory& factory, unsigned long wi
     std::string error;
     std::unique_ptr<WallWindowSurface> surface = WallWindowSurface::create(window, error);
     if (!surface) {
-      zelvoLog("VideoView: the render thread cannot draw into the view's window (%s)", error.c_str());
+      zelvoLog("WallRenderer: the render thread cannot draw into the view's window (%s)", error.c_str());
       return false;
     }
     if (surface->softwareRenderer() && !inSoftwareToo) return false;
@@ -315,7 +315,7 @@ void WallRenderer::loop() {
   };
   const bool current = hooks_.makeCurrent ? hooks_.makeCurrent(makeCurrent) : makeCurrent();
   if (!current) {
-    zelvoLog("VideoView: the render thread could not use its context; the wall stays as it is");
+    zelvoLog("WallRenderer: the render thread could not use its context; the wall stays as it is");
     {
       std::lock_guard lock(controlMutex_);
       contextFailed_ = true;
@@ -361,7 +361,7 @@ void WallRenderer::loop() {
                  : nextTurn(next, start, std::chrono::microseconds(static_cast<int64_t>(periodMs_.load() * 1000.0)));
     }
     if (window_ && window_->lost()) {
-      zelvoLog("VideoView: the wall's window is gone; its render thread ends");
+      zelvoLog("WallRenderer: the wall's window is gone; its render thread ends");
       std::lock_guard lock(controlMutex_);
       contextFailed_ = true;
       break;
@@ -606,7 +606,7 @@ std::vector<std::optional<RgbaImage>> WallRenderer::requestImages(int plane, con
   lock_.guiWaits().record(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count());
   if (!ready) {
-    zelvoLog("VideoView: no image of plane %d from the render thread", plane);
+    zelvoLog("WallRenderer: no image of plane %d from the render thread", plane);
     return none;
   }
   std::vector<std::optional<RgbaImage>> images = result.get();
