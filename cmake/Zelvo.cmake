@@ -66,7 +66,7 @@ endfunction()
 # tests/<folder>/*_guitest.cpp   -> <folder>_gui_tests         (label gui, needs DISPLAY)
 # Every test is labelled with its kind and its folder in lower case ("unit;network"),
 # so that a run can take one subsystem's tests. The tests of a file in ZELVO_FORK_TESTS
-# are labelled "fork" too (the ThreadSanitizer run leaves them out, see the README);
+# are labelled "fork" too (the ThreadSanitizer run leaves them out, see CONTRIBUTING.md);
 # those of an entry of ZELVO_SERIAL_TESTS run with no other test beside them.
 function(zelvo_tests folder)
   cmake_parse_arguments(ARG "" "INTEGRATION_LOCK" "LIBS" ${ARGN})

@@ -24,8 +24,11 @@
 // paintEvent paints the render thread's newest read-back frame.
 //
 // The Screen is shared by the two threads under the render thread's context lock: the
-// GUI thread takes it for its state changes, which are CPU work only. Signals are
-// emitted with the lock released. Before the GL set-up, at the view's first paint (or
+// GUI thread queues its state changes, which the render thread applies at its next turn,
+// and takes the lock only to read the Screen. The GUI thread waits for the render
+// thread only for an image it asks of it (a snapshot, a drag image, a grab of the
+// window's road): one turn, at most five seconds. Signals are emitted with the lock
+// released. Before the GL set-up, at the view's first paint (or
 // when the Screen failed to set up, which leaves the view painted black), calls change
 // only the view's own state.
 

@@ -7,9 +7,10 @@
 // thread's context is current on that window for the thread's life and each frame is
 // drawn into its back buffer and swapped in (WallWindowSurface): nothing is read back
 // and the GUI thread paints nothing. Otherwise (no native window: the offscreen
-// platform, or a window the context cannot draw into) the context draws into an
-// off-screen target, each frame is read back into one of three images, and the view
-// paints the newest.
+// platform; a context on the window that draws in software, unless asked to all the
+// same; or a window the context cannot draw into) the context draws into an off-screen
+// target, each frame is read back into one of three images, and the view paints the
+// newest.
 //
 // Turns keep to the display's refresh (Xvfb does not pace swaps; see nextTurn), and
 // draw only when something shown has changed: a new picture of a plane of the shown

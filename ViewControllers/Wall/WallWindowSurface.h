@@ -20,7 +20,8 @@ namespace zelvo {
 
 class WallWindowSurface {
  public:
-  // None, with the reason, when there is no X display, no EGL on it, or no context.
+  // None, with the reason, when there is no X display, no GLX configuration or context for
+  // the window, or the context does not draw into it.
   static std::unique_ptr<WallWindowSurface> create(unsigned long window, std::string& error);
   ~WallWindowSurface();
   WallWindowSurface(const WallWindowSurface&) = delete;
