@@ -324,7 +324,7 @@ void LiveClient::deliverMediaFrame(const std::shared_ptr<const MediaFrame>& fram
       return;
     }
   }
-  // The frame holds its packet's block while it waits.
+  // The frame holds its block (its packet, or a copy of its own bytes) while it waits.
   NotificationQueue::Options options;
   if (frame->buffer()) options.bytes = static_cast<size_t>(frame->buffer()->capacity());
   postNotificationName(LiveMediaFrameReceivedNotification, {{LiveMediaFrameKey, frame}}, std::move(options));

@@ -494,7 +494,7 @@ bool PlaybackClient::sendEventListContinueRequest(uint32_t value, bool direction
 // frames in flight bound what a playback sends.
 
 NotificationQueue::Options PlaybackClient::notificationOptions(const std::string& name, const UserInfo& userInfo) {
-  // A frame holds its packet's block while it waits; frames not paced (audio, the
+  // A frame holds its block (its packet, or a copy of its own bytes) while it waits; frames not paced (audio, the
   // frames passed over) come as fast as the recorder sends them, and past the queue's
   // bound they are dropped. What a playback view keeps as its state (a request
   // started, a pause, a list it asked for) is kept: those come only as fast as the
