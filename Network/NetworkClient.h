@@ -7,10 +7,11 @@
 // Threads: every stream event, parse, hook and delegate call runs on the client's
 // network thread. connectToHost, disconnect and sendPacket may be called from any
 // thread; their work is posted to the network thread in call order. Notifications
-// are queued for the main thread, in the order they were posted, and the network
-// thread goes on at once: whatever holds the main thread never holds any recorder's
-// stream. Observers may therefore find the client already further on than the
-// notification says (logged in again, a newer table published): what a notification
+// (postNotificationName) are queued for the main thread, in the order they were
+// posted, and the network thread goes on at once (SetupClient's busy notice alone is
+// delivered on the network thread): whatever holds the main thread never holds any
+// recorder's stream. Observers may therefore find the client already further on than
+// the notification says (logged in again, a newer table published): what a notification
 // carries is its own copy, and the client is kept alive while it is delivered. A
 // client freed while notifications of it are queued is never told about.
 
