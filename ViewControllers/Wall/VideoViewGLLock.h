@@ -13,6 +13,8 @@
 #include <functional>
 #include <mutex>
 
+#include "ViewControllers/Wall/WallLockOrder.h"
+
 namespace zelvo {
 
 // Waits of one thread, in microseconds: their count, the longest, and a percentile from
@@ -47,7 +49,7 @@ class VideoViewGLLock {
   int depth() const { return depth_; }
 
   // The render thread's side: a plain, not recursive, lock of the same mutex.
-  std::mutex& mutex() { return mutex_; }
+  WallMutex& mutex() { return mutex_; }
 
   // GUI thread: how long its outermost locks waited.
   const WaitTally& guiWaits() const { return guiWaits_; }
@@ -55,7 +57,7 @@ class VideoViewGLLock {
 
  private:
   std::function<bool()> usable_;
-  std::mutex mutex_;
+  WallMutex mutex_{WallLockRank::Context};
   // GUI thread only.
   int depth_ = 0;
   bool holds_ = false;

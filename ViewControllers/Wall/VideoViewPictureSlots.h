@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Decoder/VideoDecoder.h"
+#include "ViewControllers/Wall/WallLockOrder.h"
 
 extern "C" {
 struct AVFrame;
@@ -60,7 +61,7 @@ class VideoViewPictureSlots {
     bool fresh = false;
     uint64_t skipped = 0;
   };
-  mutable std::mutex mutex_;
+  mutable WallMutex mutex_{WallLockRank::PictureSlots};
   std::vector<Slot> slots_;
   uint64_t skippedTotal_ = 0;
 };

@@ -55,8 +55,8 @@ namespace {
 // X connection broken, say) ends them first, so that no render thread draws while the
 // process's statics go.
 // Never destroyed: the process's exit handlers, which read them, may run after statics go.
-std::mutex& runningMutex() {
-  static auto* mutex = new std::mutex;
+WallMutex& runningMutex() {
+  static auto* mutex = new WallMutex(WallLockRank::Running);
   return *mutex;
 }
 std::vector<WallRenderer*>& runningRenderers() {

@@ -29,6 +29,21 @@
 //
 // Threads: set-up, start, stop and tear-down on the GUI thread, as are the requests and
 // the painting calls; put pictures from any thread.
+//
+// Locks, in the order they are taken (a thread holding one takes only those below it):
+//   1. the context lock (VideoViewGLLock): a turn, or the GUI reading the Screen;
+//   2. changesMutex_: under 1 where a turn, the GUI's read (screen) or a full queue
+//      applies the queued changes;
+//   3. the picture slots' lock: under 2, as a turn takes the pictures in the step that
+//      takes the changes, and a clear drops its planes' pictures in the step that
+//      queues it;
+//   4. controlMutex_: never under 1 to 3 (a turn takes the requests and the wake-up
+//      state before the context lock and hands the frame over after it);
+//   5. the process's running renderers: under 4 at start;
+//   6. frameMutex_ and 7. shownMutex_: each held alone.
+// The window's own X connection (WallWindowSurface) is the render thread's alone; Xlib's
+// lock on it is taken, if at all, inside 1 and holds none of these. A build with
+// assertions checks the order at each lock (WallLockOrder).
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -49,6 +64,7 @@
 #include "ViewControllers/Wall/VideoViewGLLock.h"
 #include "ViewControllers/Wall/VideoViewPictureSlots.h"
 #include "ViewControllers/Wall/VideoViewScreen.h"
+#include "ViewControllers/Wall/WallLockOrder.h"
 #include "ViewControllers/Wall/WallWindowSurface.h"
 #include "openglkit/RgbaImage.h"
 
@@ -191,7 +207,7 @@ class WallRenderer {
   // Changes queued by the GUI thread. A hidden wall takes no turns: past this many, the
   // GUI thread applies them itself rather than let them pile up.
   static constexpr size_t MaxQueuedChanges = 256;
-  std::mutex changesMutex_;
+  WallMutex changesMutex_{WallLockRank::Changes};
   std::vector<std::function<void(VideoViewScreen&)>> changes_;
   // Made and destroyed on the GUI thread while no render thread runs; in between used by
   // both under lock_.
@@ -210,12 +226,12 @@ class WallRenderer {
   // The render thread writes only a frame that is neither published nor in use; the GUI
   // reads only the one it has marked in use.
   std::array<QImage, FrameCount> frames_{};
-  std::mutex frameMutex_;
+  WallMutex frameMutex_{WallLockRank::Frame};
   int published_ = -1;
   int inUse_ = -1;
 
-  std::mutex controlMutex_;
-  std::condition_variable wake_;
+  WallMutex controlMutex_{WallLockRank::Control};
+  std::condition_variable_any wake_;
   bool stop_ = false;
   bool loopEnded_ = false;
   // The thread could not make its context current: no image can come.
@@ -242,7 +258,7 @@ class WallRenderer {
   std::atomic<int64_t> longestLockHoldUs_{0};
 
   // Planes drawn with a new picture since the last hand-over to the GUI thread.
-  std::mutex shownMutex_;
+  WallMutex shownMutex_{WallLockRank::Shown};
   std::vector<bool> shown_;
   bool shownPosted_ = false;
 };
