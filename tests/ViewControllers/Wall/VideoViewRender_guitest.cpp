@@ -20,7 +20,6 @@
 #include <QOpenGLContext>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -30,14 +29,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "VideoViewFakes.h"
 #include "ViewControllers/MainWindow/ThreePaneSplitView.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
+#include "WallPictures.h"
 #include "openglkit/ShaderModel.h"
 #include "support/SharedDeviceLock.h"
 #include "support/Wait.h"
 #include "support/XPointer.h"
-#include "VideoViewFakes.h"
-#include "WallPictures.h"
 
 namespace zelvo {
 namespace {
@@ -564,50 +563,12 @@ TEST_P(VideoViewRenderTest, DevicePixelRatioTwo) {
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
-
-// Moves the X server's pointer as an operator's hand would: press on one point, drag in
-// steps, release on another. Returns once xdotool has started; the process is the
-// caller's, which waits for it to end before it lets the pointer go.
-void xtestDrag(QProcess& process, QPoint from, QPoint to) {
-  QStringList args{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1",
-                   "mousedown", "1", "sleep", "0.1"};
-  for (int step = 1; step <= 8; ++step) {
-    const QPoint at = from + (to - from) * step / 8;
-    args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.05";
-  }
-  args << "mousemove" << QString::number(to.x() + 1) << QString::number(to.y() + 1) << "sleep" << "0.2"
-       << "mouseup" << "1";
-  process.start("xdotool", args);
-  ASSERT_TRUE(process.waitForStarted()) << "xdotool is needed for the XTest drag";
-}
-
-// xdotool, for as long as it may still move the pointer: it ends before the input lock
-// goes, so a test that fails half way neither leaves a process behind nor lets it drag
-// through the next test's windows.
-class XdotoolProcess {
- public:
-  XdotoolProcess() = default;
-  XdotoolProcess(const XdotoolProcess&) = delete;
-  XdotoolProcess& operator=(const XdotoolProcess&) = delete;
-  ~XdotoolProcess() {
-    if (process_.state() == QProcess::NotRunning) return;
-    if (!process_.waitForFinished(20000)) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  QProcess& operator*() { return process_; }
-
- private:
-  QProcess process_;
-};
-
 class VideoViewDragTest : public VideoViewRenderTest {
  protected:
   void SetUp() override {
     VideoViewRenderTest::SetUp();
     if (IsSkipped()) return;
-    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool not installed";
+    if (!test::XPointer::available()) GTEST_SKIP() << "xdotool not installed";
     ASSERT_TRUE(folder.isValid());
     auto site = std::make_shared<SiteInfo>();
     auto titles = std::make_shared<CameraTitleMap>();
@@ -628,12 +589,14 @@ class VideoViewDragTest : public VideoViewRenderTest {
     return view;
   }
 
-  void drag(QPoint from, QPoint to) { xtestDrag(*xdotool_, from, to); }
+  // Returns once xdotool has started; the pointer ends it before it lets the input go.
+  void drag(QPoint from, QPoint to) {
+    ASSERT_TRUE(pointer_.start(test::XPointer::dragArguments(from, to))) << "xdotool is needed for the XTest drag";
+  }
 
   QTemporaryDir folder;
-  // Held from before the windows appear until they are gone.
-  test::SharedDeviceLock input{"input"};
-  XdotoolProcess xdotool_;  // after the lock: it ends first
+  // Holds the input from before the windows appear until they are gone.
+  test::XPointer pointer_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Route, VideoViewDragTest, testing::Values("native", "readback"), routeName);
@@ -707,7 +670,8 @@ TEST_P(VideoViewDragTest, PlaneDraggedOutCarriesItsSnapshotFile) {
   target.resize(200, 200);
   target.move(test::PointerArea + QPoint(600, 0));
   target.show();
-  ASSERT_TRUE(test::waitUntil([&] { return target.isVisible() && target.windowHandle() && target.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return target.isVisible() && target.windowHandle() && target.windowHandle()->isExposed(); }));
   bool finished = false;
   QObject::connect(view.get(), &VideoView::planeDragFinished, [&] { finished = true; });
   drag(view->mapToGlobal(centreOf(5)), target.mapToGlobal(QPoint(100, 100)));
@@ -754,7 +718,6 @@ TEST_P(VideoViewDragTest, CopyThenDragAnotherPlaneThenPasteGivesTheCopiedPlane) 
   // Every request: the same URL.
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), urls);
 }
-
 
 // A paste that took the clipboard's URL may read the file much later: a drag of another
 // plane in between writes its own file and leaves the clipboard's where it is.
@@ -807,8 +770,8 @@ class VideoViewScreenshotTest : public VideoViewRenderTest {
 
 INSTANTIATE_TEST_SUITE_P(Route, VideoViewScreenshotTest, testing::Values("native", "readback"), routeName);
 
-const char* const Titles[] = {"Front door", "Parking lot", "Lobby",     "Loading dock", "North fence",
-                              "Main street", "Reception",  "Back yard", "Warehouse",    "Side gate",
+const char* const Titles[] = {"Front door",  "Parking lot", "Lobby",     "Loading dock", "North fence",
+                              "Main street", "Reception",   "Back yard", "Warehouse",    "Side gate",
                               "Corridor",    "Stairwell B", "Roof east"};
 
 TEST_P(VideoViewScreenshotTest, DropHighlight) {
@@ -851,11 +814,12 @@ TEST_P(VideoViewScreenshotTest, DropHighlight) {
 TEST_P(VideoViewScreenshotTest, PlaneStates) {
   auto view = makeView({1280, 720});
   for (int64_t plane = 0; plane < 12; ++plane) {
-    queries.planes[plane] = {plane, test::cameraInfo(plane, 1, 1, plane % 4 == 1 || plane == 4, Titles[plane]), nullptr};
+    queries.planes[plane] = {plane, test::cameraInfo(plane, 1, 1, plane % 4 == 1 || plane == 4, Titles[plane]),
+                             nullptr};
   }
-  queries.planes[6].info = test::cameraInfo(6, 2, 1, false, "Reception");     // inactive
-  queries.planes[9].info = test::cameraInfo(9, 3, 1, false, "Side gate");     // video loss
-  queries.planes[10].info = test::cameraInfo(10, 1, 2, false, "Corridor");    // covert
+  queries.planes[6].info = test::cameraInfo(6, 2, 1, false, "Reception");      // inactive
+  queries.planes[9].info = test::cameraInfo(9, 3, 1, false, "Side gate");      // video loss
+  queries.planes[10].info = test::cameraInfo(10, 1, 2, false, "Corridor");     // covert
   queries.planes[11].info = test::cameraInfo(11, 1, 3, false, "Stairwell B");  // hidden: default title
   for (auto& [plane, state] : queries.planes) {
     view->updatePlane(plane, *state.info);
