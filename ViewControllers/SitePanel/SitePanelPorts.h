@@ -18,7 +18,7 @@
 #include "Network/Live/AlarmCommand.h"
 #include "Network/Live/CameraInfo.h"
 #include "ViewControllers/Store/SiteInfo.h"
-#include "ViewControllers/Wall/VideoViewSignals.h"
+#include "ViewControllers/WallSignals/VideoViewSignals.h"
 
 namespace zelvo {
 

@@ -41,9 +41,9 @@
 #include "ViewControllers/Wall/SoundHandOver.h"
 #include "ViewControllers/Wall/VideoViewControllerQueries.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
-#include "ViewControllers/Wall/VideoViewSignals.h"
 #include "ViewControllers/Wall/WallControllerPorts.h"
 #include "ViewControllers/Wall/WallMediaPorts.h"
+#include "ViewControllers/WallSignals/VideoViewSignals.h"
 
 namespace zelvo {
 

@@ -19,7 +19,7 @@
 
 #include "Decoder/VideoDecoder.h"
 #include "Network/Live/CameraInfo.h"
-#include "ViewControllers/Wall/VideoViewSignals.h"
+#include "ViewControllers/WallSignals/VideoViewSignals.h"
 #include "openglkit/CameraConfiguration.h"
 
 namespace zelvo {

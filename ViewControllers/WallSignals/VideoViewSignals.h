@@ -2,7 +2,8 @@
 // What the video wall tells whoever listens: the selection, the page, a delete request
 // and the two drops. The view owns one of these and emits on it on the main thread,
 // never while its context lock is held, and the drop signals only after the drop event
-// has returned. Controller tests emit on a fake view's.
+// has returned. Controller tests emit on a fake view's. It sits below the wall's wing:
+// the site panel's ports and the toolbar's strip carry these too.
 
 #include <QByteArray>
 #include <QObject>
