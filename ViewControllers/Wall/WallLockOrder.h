@@ -42,9 +42,12 @@ class WallMutex {
     return true;
   }
   void unlock() {
+    // The rank is read before the unlock: once another thread can take the mutex, it
+    // may end the owner of this one (the render thread's last unlock lets the GUI go).
+    [[maybe_unused]] const WallLockRank rank = rank_;
     mutex_.unlock();
 #ifndef NDEBUG
-    WallLockOrder::released(rank_);
+    WallLockOrder::released(rank);
 #endif
   }
 

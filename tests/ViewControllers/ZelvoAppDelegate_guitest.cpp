@@ -3,6 +3,10 @@
 // the quit that saves, or asks when the save fails.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <xcb/xcb.h>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,17 +16,17 @@
 #include <QUndoStack>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
 
+#include "ViewControllers/Controls/NSNumbericTextField.h"
+#include "ViewControllers/Dialogs/GeneralView.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
 #include "ViewControllers/MainWindow/AddressBookActions.h"
 #include "ViewControllers/RemoteSetup/RemoteSetupWindowController.h"
-#include "support/Wait.h"
+#include "ViewControllers/Wall/VideoViewController.h"
 #include "ViewControllers/ZelvoAppDelegate.h"
+#include "support/Wait.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "ui_MainWindowController.h"
 
@@ -170,6 +174,32 @@ TEST_F(ZelvoAppDelegateTest, ADamagedStoredVolumeReadsAsFullGain) {
   }
   launch();
   EXPECT_EQ(gain_, 1.0f);
+}
+
+// The reconnection checkbox announces the interval field's number as it stands, saved or
+// not; the wall takes the saved interval, so a number nobody committed never reaches it.
+TEST_F(ZelvoAppDelegateTest, TheWallTakesTheSavedReconnectionIntervalNotTheFieldsUncommittedNumber) {
+  launch();
+  delegate_->showPreference();
+  PreferenceController* preferences = delegate_->preferenceController();
+  GeneralView* view = preferences->generalView();
+  view->autoReconnectCheckBox()->setChecked(true);
+  view->autoReconnectIntervalField()->setText(QStringLiteral("30"));
+  preferences->setAutoReconnectInterval();
+  view->autoReconnectIntervalField()->setText(QStringLiteral("99"));
+
+  std::vector<double> announced;
+  QObject::connect(preferences, &PreferenceController::autoReconnectChanged, preferences,
+                   [&](const PropertyListValue&, const PropertyListValue& interval) {
+                     announced.push_back(interval.toVariant().toDouble());
+                   });
+  view->autoReconnectCheckBox()->setChecked(false);
+  preferences->setAutoReconnect();
+
+  ASSERT_EQ(announced, std::vector<double>{99.0});
+  const VideoViewController* wall = delegate_->mainWindow()->videoViewController();
+  EXPECT_EQ(wall->reconnectInterval(), 30.0);
+  EXPECT_FALSE(wall->autoReconnect());
 }
 
 // What a quit does with the store.
@@ -355,9 +385,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ZelvoAppDelegateCloseTest,
                          ::testing::Values(AlsoOpen::Nothing, AlsoOpen::Preferences, AlsoOpen::RemoteSetup),
                          [](const auto& info) {
                            switch (info.param) {
-                             case AlsoOpen::Nothing: return std::string("Alone");
-                             case AlsoOpen::Preferences: return std::string("WithThePreferencesOpen");
-                             case AlsoOpen::RemoteSetup: return std::string("WithTheRemoteSetupWindowOpen");
+                             case AlsoOpen::Nothing:
+                               return std::string("Alone");
+                             case AlsoOpen::Preferences:
+                               return std::string("WithThePreferencesOpen");
+                             case AlsoOpen::RemoteSetup:
+                               return std::string("WithTheRemoteSetupWindowOpen");
                            }
                            return std::string();
                          });
