@@ -23,24 +23,11 @@
 #include "emulator/RecorderEmulator.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/ViewControllers/Store/StoreFixture.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/Wait.h"
 
 namespace zelvo::test {
 namespace {
-
-// A sanitizer's build keeps freed memory in quarantine and runs several times slower: it
-// shows the figures but does not judge them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
@@ -189,7 +176,7 @@ TEST_F(TitleFloodTest, TitlesChangedFasterThanTheHeldMainThreadTakesThemKeepMemo
               before, held, held - before, static_cast<long long>(longest.count()));
   EXPECT_TRUE(caughtUp) << "tree " << treeHasLastTitles() << ", panel " << panelHasLastTitles() << ", file "
                         << fileHasLastTitles();
-  if (kSanitized) return;  // its quarantine holds freed memory, and each call runs slower
+  if (test::kSanitized) return;  // its quarantine holds freed memory, and each call runs slower
   EXPECT_LT(held - before, 100.0) << "resident memory grew while the main thread was held";
   EXPECT_LT(longest.count(), 100) << "the main thread stalled once free";
 }

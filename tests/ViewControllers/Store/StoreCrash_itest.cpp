@@ -16,6 +16,7 @@
 #include <random>
 
 #include "StoreFixture.h"
+#include "support/Sanitized.h"
 #include "support/Wait.h"
 #include "ViewControllers/Store/Favorite.h"
 #include "ViewControllers/Store/FavoriteCamera.h"
@@ -30,18 +31,7 @@ using test::RawDatabase;
 constexpr int kKillsPerWorkload = 50;
 // Kills land this long after the child said "ready" at the latest: within its first saves.
 // A sanitizer's child saves several times slower, so its window is longer.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZELVO_SLOW_CHILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZELVO_SLOW_CHILD 1
-#endif
-#endif
-#ifdef ZELVO_SLOW_CHILD
-constexpr int kLatestKillMicroseconds = 240'000;
-#else
-constexpr int kLatestKillMicroseconds = 60'000;
-#endif
+constexpr int kLatestKillMicroseconds = test::kSanitized ? 240'000 : 60'000;
 
 QString childPath() {
   return QCoreApplication::applicationDirPath() + QStringLiteral("/zelvo-store-crash-child");
