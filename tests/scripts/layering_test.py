@@ -24,10 +24,14 @@ def load_script():
 
 layering = load_script()
 
+# Qt Widgets' headers as the check would read them from Qt's own folder; the real list is
+# read once, by the test of the project itself.
+WIDGET_HEADERS = {"QWidget", "QApplication", "QAbstractButton", "qwidget.h", "QtWidgets"}
+
 
 class Tree:
-    """A scratch project: the real document, every folder and wing its tables name, and
-    the includes of the known exceptions."""
+    """A scratch project: the real document, and every folder, subfolder and wing its
+    tables name."""
 
     def __init__(self, document=None):
         self.root = tempfile.mkdtemp(prefix="zelvo-layering-")
@@ -37,13 +41,16 @@ class Tree:
         else:
             self.write(layering.DOCUMENT, document)
         with open(os.path.join(self.root, layering.DOCUMENT), encoding="utf-8") as text:
-            layers, wings = layering.read_tables(text.read())
-        for folder, _ in layers:
+            tables = layering.read_tables(text.read())
+        for folder, _ in tables.layers:
             os.makedirs(os.path.join(self.root, folder), exist_ok=True)
-        for wing in wings:
+        for part in tables.parts:
+            if part.endswith("/"):
+                os.makedirs(os.path.join(self.root, part), exist_ok=True)
+            else:
+                self.write(part, "#pragma once\n")
+        for wing in tables.wings:
             os.makedirs(os.path.join(self.root, layering.APPLICATION, wing), exist_ok=True)
-        for path, included in layering.KNOWN_EXCEPTIONS:
-            self.include(path, included)
 
     def write(self, path, text):
         full = os.path.join(self.root, path)
@@ -52,10 +59,12 @@ class Tree:
             file.write(text)
 
     def include(self, path, included):
-        self.write(path, f'#pragma once\n#include "{included}"\n')
+        """A quoted include, or one in angle brackets when included is "<...>"."""
+        spelled = included if included.startswith("<") else f'"{included}"'
+        self.write(path, f"#pragma once\n#include {spelled}\n")
 
     def failures(self):
-        return layering.check(self.root)
+        return layering.check(self.root, WIDGET_HEADERS)
 
     def remove(self):
         shutil.rmtree(self.root)
@@ -83,6 +92,18 @@ class LayeringTest(unittest.TestCase):
             ("app/main.cpp", "ViewControllers/Wall/VideoViewController.h"),
             ("Network/Packet.cpp", "Packet.h"),
             ("Network/Packet.cpp", "unicode/ucnv.h"),
+            ("Network/Packet.cpp", "<unicode/ucnv.h>"),
+            ("Network/Live/LiveClient.cpp", "<Foundation/Log.h>"),
+            ("Network/Live/LiveClient.cpp", "../Packet.h"),
+            ("Network/Live/LiveClient.cpp", "Network/Live/LiveClientDelegate.h"),
+            ("Network/ConnectionManager.cpp", "Network/Setup/SetupClient.h"),
+            ("Network/ConnectionManager.h", "Network/Playback/PlaybackClientDelegate.h"),
+            ("Network/NetworkClient.cpp", "<QAbstractSocket>"),
+            ("openglkit/OsdPlane.cpp", "<QPainter>"),
+            ("ViewControllers/Controls/Stepper.h", "<QWidget>"),
+            ("ViewControllers/Wall/VideoView.h", "<QtWidgets/QWidget>"),
+            ("ViewControllers/SiteTree/SiteTreeCore.h", "../Store/Site.h"),
+            ("app/main.cpp", "<QApplication>"),
         ]
         for path, included in cases:
             with self.subTest(path=path, included=included):
@@ -107,16 +128,45 @@ class LayeringTest(unittest.TestCase):
             ("ViewControllers/Wall/VideoView.h", "ViewControllers/MainWindowController.h",
              "the wing Wall/ includes the root of ViewControllers/"),
             ("Network/Packet.cpp", "tests/support/Wait.h", "tests/ has no row"),
+            # Project headers in angle brackets reach the same files.
+            ("Network/Live/LiveClient.cpp", "<ViewControllers/Wall/VideoView.h>",
+             "Network/ may include Foundation/, not ViewControllers/"),
+            ("ViewControllers/Store/Site.cpp", "<ViewControllers/Wall/VideoView.h>", "not ViewControllers/"),
+            # The base of the protocol and its subfolders.
+            ("Network/NetworkClient.h", "Network/Live/LiveClient.h",
+             "the part Network/ of Network/ includes none of its subfolders, not Network/Live/"),
+            ("Network/NetworkClient.h", "Live/LiveClient.h", "includes none of its subfolders, not Network/Live/"),
+            ("Network/NetworkClient.h", "<Network/Live/LiveClient.h>", "not Network/Live/"),
+            ("Network/Live/LiveClient.cpp", "Network/Setup/SetupClient.h",
+             "the part Network/Live/ of Network/ includes Network/Live/ (its own), not Network/Setup/"),
+            ("Network/Playback/PlaybackClient.cpp", "../Live/LiveClient.h", "not Network/Live/"),
+            # Qt Widgets in any spelling, where the links do not name them.
+            ("openglkit/Screen.cpp", "<QtWidgets/QWidget>", "a Qt Widgets header, and the links of openglkit/"),
+            ("openglkit/Screen.cpp", "<QWidget>", "a Qt Widgets header"),
+            ("openglkit/Screen.cpp", "<QtWidgets>", "a Qt Widgets header"),
+            ("openglkit/Screen.cpp", "<qwidget.h>", "a Qt Widgets header"),
+            ("Foundation/Log.cpp", "QWidget", "a Qt Widgets header"),
+            ("Decoder/AudioPlayer.cpp", "<QApplication>", "a Qt Widgets header"),
+            ("ViewControllers/Store/Site.cpp", "<QtWidgets/qabstractbutton.h>", "a Qt Widgets header"),
+            # A relative include is judged by the file it reaches.
+            ("ViewControllers/Store/Site.cpp", "../Wall/VideoView.h",
+             "may include Foundation/, Resources/, not ViewControllers/ (ViewControllers/Wall/VideoView.h)"),
+            ("ViewControllers/SiteTree/SiteTreeCore.h", "../Wall/VideoView.h", "the wing SiteTree/ includes Store/, not Wall/"),
+            ("ViewControllers/Wall/VideoView.h", "../MainWindowController.h", "the wing Wall/ includes the root of ViewControllers/"),
+            ("Network/Packet.cpp", "../tests/support/Wait.h", "tests/ has no row"),
+            ("Network/Packet.cpp", "../../outside.h", "leaves the project"),
         ]
         for path, included, why in cases:
             with self.subTest(path=path, included=included):
                 tree = self.tree()
                 tree.write("tests/support/Wait.h", "#pragma once\n")
+                tree.write("Network/Live/LiveClient.h", "#pragma once\n")
                 tree.write(path, "// a comment\n")
                 tree.include(path, included)
                 failures = tree.failures()
                 self.assertEqual(len(failures), 1, failures)
-                self.assertTrue(failures[0].startswith(f'{path}:3: #include "{included}"'), failures[0])
+                spelled = included if included.startswith("<") else f'"{included}"'
+                self.assertTrue(failures[0].startswith(f"{path}:3: #include {spelled}"), failures[0])
                 self.assertIn(why, failures[0])
 
     def test_a_wing_or_folder_the_tables_do_not_know_fails(self):
@@ -129,15 +179,21 @@ class LayeringTest(unittest.TestCase):
         os.rmdir(os.path.join(tree.root, "ViewControllers", "RemoteSetup"))
         self.assertTrue(any("names RemoteSetup/, which is not in" in failure for failure in tree.failures()))
 
-    def test_a_known_exception_that_no_longer_happens_fails(self):
-        if not layering.KNOWN_EXCEPTIONS:
-            self.skipTest("no known exceptions left")
         tree = self.tree()
-        path, included = sorted(layering.KNOWN_EXCEPTIONS)[0]
-        os.remove(os.path.join(tree.root, path))
-        failures = tree.failures()
-        self.assertEqual(len(failures), 1, failures)
-        self.assertIn("no longer happens", failures[0])
+        tree.include("Network/Remote/RemoteClient.cpp", "Network/Packet.h")
+        self.assertEqual(tree.failures(), [f"{layering.DOCUMENT}: the subfolder Network/Remote/ has no row in the subfolders' table"])
+
+        tree = self.tree()
+        os.remove(os.path.join(tree.root, "Network", "ConnectionManager.h"))
+        self.assertTrue(any("names Network/ConnectionManager.h, which is not there" in failure for failure in tree.failures()))
+
+    def test_the_widget_headers_are_read_from_qt(self):
+        headers = layering.widget_headers(layering.qt_headers())
+        for widget in ("QWidget", "QApplication", "QAbstractButton", "qwidget.h", "QtWidgets"):
+            self.assertIn(widget, headers)
+        # Qt Widgets' folder forwards some of Qt Gui's headers; those are no widgets.
+        for other in ("QImage", "QPainter", "QAction", "qaction.h", "QObject"):
+            self.assertNotIn(other, headers)
 
     def test_a_table_the_script_cannot_read_stops_it(self):
         with open(os.path.join(PROJECT, layering.DOCUMENT), encoding="utf-8") as text:
@@ -146,7 +202,10 @@ class LayeringTest(unittest.TestCase):
             "no layers section": document.replace("## Layers", "## Layering"),
             "a folder without backticks": document.replace("| `Decoder/` |", "| Decoder |"),
             "a folder no row names": document.replace("| `Foundation/`, `Resources/` |", "| `Foundation/`, `Kit/` |"),
-            "no wings' table": document.replace("| wing | includes |", "| part | includes |"),
+            "no wings' table": document.replace("| wing | includes |", "| side | includes |"),
+            "no subfolders' table": document.replace("| part | subfolders it includes |", "| part | includes |"),
+            "a subfolder of another folder": document.replace("`Network/Playback/` | its own |", "`Network/Playback/` | `Decoder/` |"),
+            "no links column": document.replace("| may include | links |", "| may include | libraries |"),
         }
         for name, text in broken.items():
             with self.subTest(name):
