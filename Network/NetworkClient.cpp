@@ -78,6 +78,10 @@ std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, cons
   return NetworkDisconnectionReasonDescription(reason) + ": " + how;
 }
 
+std::string NetworkDisconnectionDescription(int reason, const StreamError* error) {
+  return NetworkDisconnectionErrorDescription(reason, error).value_or(NetworkDisconnectionReasonDescription(reason));
+}
+
 int LoginResponseCodeToDisconnectionReason(int code) {
   switch (code) {
     case LoginResponse::UnknownUser:

@@ -88,6 +88,11 @@ std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, co
 // a time-out, its words as above. None for any other end, which the reason's text
 // says as well as anything.
 std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, const StreamError* error);
+// The words for how a connection ended, wherever they are shown (the event log, the
+// status strip, the remote-setup window, the probe): how it failed or broke where the
+// client can name it, as above, and the reason's own text otherwise. error: the one the
+// disconnection carried, or null.
+std::string NetworkDisconnectionDescription(int reason, const StreamError* error);
 
 // Notification names, each posted with the client as the object.
 inline constexpr char NetworkWillConnectNotification[] = "NetworkWillConnectNotification";

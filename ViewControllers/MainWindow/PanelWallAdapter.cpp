@@ -38,8 +38,8 @@ std::optional<std::string> PanelWallAdapter::loginRefusalForSelectedPlane() cons
   return controller_.loginRefusalForSelectedPlane();
 }
 
-std::optional<std::string> PanelWallAdapter::timeOutForSelectedPlane() const {
-  return controller_.timeOutForSelectedPlane();
+std::optional<std::string> PanelWallAdapter::disconnectionForSelectedPlane() const {
+  return controller_.disconnectionForSelectedPlane();
 }
 
 }  // namespace zelvo

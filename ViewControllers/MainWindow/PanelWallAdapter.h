@@ -23,7 +23,7 @@ class PanelWallAdapter : public PanelWallPort {
   void closeSelectedPlane() override;
   void reconnectSelectedPlane() override;
   std::optional<std::string> loginRefusalForSelectedPlane() const override;
-  std::optional<std::string> timeOutForSelectedPlane() const override;
+  std::optional<std::string> disconnectionForSelectedPlane() const override;
 
  private:
   VideoViewController& controller_;

@@ -246,13 +246,11 @@ void ToolbarInfoViewController::update(const std::shared_ptr<PanelClientPort>& c
   } else if (client && client->isDisconnected()) {
     ui_->btnReconnect->show();
     ui_->connectingIndicator->hide();
-    // A refused login says why: the operator has to act on it.
-    // So does a recorder cut for saying nothing: a hung recorder is not a lost network.
+    // The end says why, in the event log's words: a refused login is the operator's to
+    // mend, a hung recorder is not a lost network, and a refused connection is neither.
     const std::optional<std::string> refusal = wall_->loginRefusalForSelectedPlane();
-    const std::optional<std::string> timeOut = refusal ? std::nullopt : wall_->timeOutForSelectedPlane();
-    status = refusal   ? QString::fromStdString(*refusal)
-             : timeOut ? QString::fromStdString(*timeOut)
-                       : QStringLiteral("Disconnected");
+    const std::optional<std::string> end = refusal ? refusal : wall_->disconnectionForSelectedPlane();
+    status = end ? QString::fromStdString(*end) : QStringLiteral("Disconnected");
   } else if (client) {
     const int64_t camera = wall_->cameraForSelectedPlane();
     const std::vector<CameraInfo> cameras = client->cameraInfoArray();

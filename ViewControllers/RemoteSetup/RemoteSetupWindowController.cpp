@@ -74,11 +74,11 @@ void RemoteSetupWindowController::showConnectingIndicator() { ui_->connectingInd
 
 void RemoteSetupWindowController::hideConnectingIndicator() { ui_->connectingIndicator->hide(); }
 
-void RemoteSetupWindowController::showDisconnectLabelWithReason(int reason) {
+void RemoteSetupWindowController::showDisconnectLabelWithReason(int reason, const StreamError* error) {
   if (reason == NetworkDisconnectionReasonLocal) return;
   hideConnectingIndicator();
   ui_->remoteSetupView->clearView();
-  ui_->disconnectLabel->setText(QString::fromStdString(NetworkDisconnectionReasonDescription(reason)));
+  ui_->disconnectLabel->setText(QString::fromStdString(NetworkDisconnectionDescription(reason, error)));
   ui_->disconnectLabel->show();
 }
 
@@ -104,7 +104,8 @@ void RemoteSetupWindowController::updateOSDImage(const Notification& notificatio
 
 void RemoteSetupWindowController::disconnected(const Notification& notification) {
   const int* reason = notification.get<int>(NetworkDisconnectionReasonKey);
-  showDisconnectLabelWithReason(reason ? *reason : NetworkDisconnectionReasonStreamError);
+  showDisconnectLabelWithReason(reason ? *reason : NetworkDisconnectionReasonStreamError,
+                                notification.get<StreamError>(NetworkDisconnectionErrorKey));
 }
 
 void RemoteSetupWindowController::windowWillCloseSteps() {

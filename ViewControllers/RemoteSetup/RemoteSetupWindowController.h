@@ -28,6 +28,7 @@ class RemoteSetupView;
 class SetupClient;
 class SiteInfo;
 struct KeyInput;
+struct StreamError;
 struct MouseInput;
 
 class RemoteSetupWindowController : public QWidget {
@@ -42,7 +43,9 @@ class RemoteSetupWindowController : public QWidget {
   // a site the window opens titled "Setup" and connects nothing.
   void showWindow(QObject* sender, const std::shared_ptr<SiteInfo>& site);
 
-  void showDisconnectLabelWithReason(int reason);
+  // The words of how the connection ended, as the event log has them; none for the
+  // window's own close. error: the one the disconnection carried, or null.
+  void showDisconnectLabelWithReason(int reason, const StreamError* error = nullptr);
   void showConnectingIndicator();
   void hideConnectingIndicator();
   // The window's "Delete" command: the recorder's delete key.

@@ -47,8 +47,7 @@ std::vector<LogRow> systemRows(const SystemEventInfo& info, const QString& siteN
 std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QString& siteName,
                                        const StreamError* error) {
   if (isSetupClient || reason == NetworkDisconnectionReasonLocal) return std::nullopt;
-  const QString text = QString::fromStdString(
-      NetworkDisconnectionErrorDescription(reason, error).value_or(NetworkDisconnectionReasonDescription(reason)));
+  const QString text = QString::fromStdString(NetworkDisconnectionDescription(reason, error));
   return LogRow{QStringLiteral("Network Disconnected : %1 (%2)").arg(text, siteName),
                 QString::fromLatin1(DisconnectedImage)};
 }

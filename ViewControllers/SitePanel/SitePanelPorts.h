@@ -83,9 +83,10 @@ class PanelWallPort : public QObject {
   // Why the selected plane's recorder refused the last login ("Invalid password"...),
   // while that refusal stands; none otherwise.
   virtual std::optional<std::string> loginRefusalForSelectedPlane() const { return std::nullopt; }
-  // Why the selected plane's recorder was cut for saying nothing ("Timed out: nothing
-  // received from the recorder for 16 s"), until it connects again; none otherwise.
-  virtual std::optional<std::string> timeOutForSelectedPlane() const { return std::nullopt; }
+  // How the selected plane's last connection ended, in the event log's words
+  // ("Disconnected: connection refused", "Timed out: nothing received from the recorder
+  // for 16 s"), until it connects again; none otherwise.
+  virtual std::optional<std::string> disconnectionForSelectedPlane() const { return std::nullopt; }
 
  signals:
   // The selected plane's client changed state; for a frame shown, the frame's time.

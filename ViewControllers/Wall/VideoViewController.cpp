@@ -61,8 +61,8 @@ struct VideoViewController::ClientRecord {
   std::vector<Observation> observations;
   // The text of the last login refusal, until the client connects again.
   std::optional<std::string> loginRefusal;
-  // The same for a time-out.
-  std::optional<std::string> timeOut;
+  // The words of how the last connection ended, until the client connects again.
+  std::optional<std::string> disconnection;
   // A site without cameras dropped on a plane: the client connects to learn how many the
   // recorder has, and binds them from this plane once it is logged in. No plane holds
   // the client until then.
@@ -490,7 +490,7 @@ void VideoViewController::liveClientWillConnect(const std::shared_ptr<LiveClient
   // A connect after a refusal (the operator's, or the reconnecter's after the site was
   // edited) starts afresh: the refusal's text leaves the planes.
   ClientRecord* record = recordOf(client.get());
-  if (record) record->timeOut.reset();
+  if (record) record->disconnection.reset();
   if (record && record->loginRefusal) {
     record->loginRefusal.reset();
     if (table_) view_.clearPlanes(table_->planesByNetworkClient(client.get()), true, true);
@@ -533,9 +533,9 @@ void VideoViewController::liveClientDisconnected(const std::shared_ptr<LiveClien
       record->loginRefusal = NetworkDisconnectionReasonDescription(*reason);
     else
       record->loginRefusal.reset();
-    record->timeOut = reason ? NetworkDisconnectionTimeOutDescription(
-                                   *reason, notification.get<StreamError>(NetworkDisconnectionErrorKey))
-                             : std::nullopt;
+    record->disconnection = reason ? std::optional<std::string>(NetworkDisconnectionDescription(
+                                         *reason, notification.get<StreamError>(NetworkDisconnectionErrorKey)))
+                                   : std::nullopt;
     // It never logged in: nothing learnt, nothing to bind.
     if (record->learning) {
       zelvoLog("Site \"%s\" could not be reached to learn its cameras",
@@ -571,10 +571,10 @@ std::optional<std::string> VideoViewController::loginRefusalForNetworkClient(con
   return record ? record->loginRefusal : std::nullopt;
 }
 
-std::optional<std::string> VideoViewController::timeOutForSelectedPlane() const {
+std::optional<std::string> VideoViewController::disconnectionForSelectedPlane() const {
   auto client = networkClientForSelectedPlane();
   const ClientRecord* record = client ? recordOf(client.get()) : nullptr;
-  return record ? record->timeOut : std::nullopt;
+  return record ? record->disconnection : std::nullopt;
 }
 
 std::optional<std::string> VideoViewController::loginRefusalForSelectedPlane() const {

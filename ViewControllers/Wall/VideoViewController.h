@@ -130,9 +130,10 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   // once the client connects again. Such a client is not reconnected automatically.
   std::optional<std::string> loginRefusalForNetworkClient(const LiveClientPort* client) const;
   std::optional<std::string> loginRefusalForSelectedPlane() const;
-  // The words of the time-out that ended the last connection (the recorder said
-  // nothing for too long), until the client connects again.
-  std::optional<std::string> timeOutForSelectedPlane() const;
+  // The words of how the last connection ended ("Disconnected: connection refused",
+  // "Timed out: nothing received from the recorder for 16 s"), the event log's, until the
+  // client connects again.
+  std::optional<std::string> disconnectionForSelectedPlane() const;
   std::vector<std::shared_ptr<SiteInfo>> allSiteInfosForPlane(int64_t plane) const;
   std::vector<std::shared_ptr<SiteInfo>> allSiteInfosForSelectedPlane() const;
   int64_t boundNetworkClientCount() const;

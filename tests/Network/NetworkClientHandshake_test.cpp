@@ -76,6 +76,32 @@ TEST(DisconnectionReason, ErrorDescriptions) {
   }
 }
 
+// The words every view shows for an end: how, where the client can name it; the reason's
+// own text otherwise.
+TEST(DisconnectionReason, WordsShownForAnEnd) {
+  struct Row {
+    int reason;
+    std::optional<StreamError> error;
+    std::string words;
+  };
+  const std::vector<Row> rows = {
+      {8, StreamError{QAbstractSocket::ConnectionRefusedError, "Connection refused"},
+       "Disconnected: connection refused"},
+      {8, StreamError{QAbstractSocket::RemoteHostClosedError, "Connection reset by peer"},
+       "Disconnected: connection reset by the recorder"},
+      {8, StreamError{NetworkClientErrorHandshakeTimedOut, "Timed out: the recorder did not complete the login within 30 s"},
+       "Timed out: the recorder did not complete the login within 30 s"},
+      {8, StreamError{QAbstractSocket::UnknownSocketError, "Unknown error"}, "Disconnected"},
+      {8, std::nullopt, "Disconnected"},
+      {7, StreamError{QAbstractSocket::ConnectionRefusedError, "Connection refused"}, "Disconnected by remote site."},
+      {4, std::nullopt, "Invalid password"},
+      {0, std::nullopt, "Disconnected by this client."},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(NetworkDisconnectionDescription(row.reason, row.error ? &*row.error : nullptr), row.words)
+        << row.reason << " " << (row.error ? row.error->description : "no error");
+}
+
 TEST(DisconnectionReason, FromLoginResponseCode) {
   const std::vector<std::pair<int, int>> rows = {{0, 6}, {1, 6}, {2, 6}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 6}};
   for (const auto& [code, reason] : rows) EXPECT_EQ(LoginResponseCodeToDisconnectionReason(code), reason) << code;

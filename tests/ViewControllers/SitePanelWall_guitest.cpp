@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 
 #include "FakeTimerFactory.h"
 #include "GuiInput.h"
@@ -25,6 +27,7 @@
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "ViewControllers/SitePanel/ControlView.h"
 #include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
+#include "ViewControllers/SitePanel/LogViewController.h"
 #include "ViewControllers/SitePanel/SitePanelController.h"
 #include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
 #include "ViewControllers/Wall/VideoView.h"
@@ -302,12 +305,47 @@ TEST_F(SitePanelWallTest, StripAfterLoginThenFrameTimesThenDisconnectedAndReconn
   EXPECT_TRUE(strip_->textSite()->text().contains(QStringLiteral("Emulated&nbsp;recorder&nbsp;")));
 
   ASSERT_EQ(recorder.live.dropConnections(), 1);
-  ASSERT_TRUE(test::waitUntil([&] { return strip_->textContent()->text() == QStringLiteral("Disconnected"); }));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return strip_->textContent()->text() == QStringLiteral("Disconnected by remote site."); }));
   EXPECT_TRUE(strip_->btnReconnect()->isVisible());
   EXPECT_FALSE(strip_->connectingIndicator()->isVisible());
   QTest::mouseClick(strip_->btnReconnect(), Qt::LeftButton);
   ASSERT_TRUE(recorder.emulator.waitForConnections(2));
   ASSERT_TRUE(recorder.emulator.waitForLogins(2));
+}
+
+// How the connection ended, in the strip in the event log's words: a recorder that resets
+// it, then one no longer listening when the operator reconnects.
+TEST_F(SitePanelWallTest, StripSaysHowTheConnectionEndedAsTheLogDoes) {
+  LogViewController log;
+  log.loadView(nullptr, nullptr);
+  std::optional<Recorder> recorder;
+  recorder.emplace(panelCameras(), panelInputs());
+  drop(recorder->archive(4));
+  ASSERT_TRUE(recorder->emulator.waitForLogins(1));
+  ASSERT_TRUE(test::waitUntil([&] { return strip_->btnClose()->isVisible() && !strip_->btnReconnect()->isVisible(); }));
+  const struct {
+    const char* words;
+    std::function<void()> end;
+  } ends[] = {
+      {"Disconnected: connection reset by the recorder", [&] { recorder->cut(); }},
+      {"Disconnected: connection refused",
+       [&] {
+         recorder.reset();
+         QTest::mouseClick(strip_->btnReconnect(), Qt::LeftButton);
+       }},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.words);
+    const size_t rows = log.logItemArray().size();
+    end.end();
+    ASSERT_TRUE(test::waitUntil([&] { return log.logItemArray().size() > rows; }));
+    ASSERT_TRUE(test::waitUntil([&] { return strip_->textContent()->text() == QString::fromLatin1(end.words); }))
+        << strip_->textContent()->text().toStdString();
+    EXPECT_EQ(log.logItemArray().front().title(),
+              QStringLiteral("Network Disconnected : %1 (Emulated recorder)").arg(QString::fromLatin1(end.words)));
+    EXPECT_TRUE(strip_->btnReconnect()->isVisible());
+  }
 }
 
 TEST_F(SitePanelWallTest, StripCloseEndsTheConnectionOfAPlanesOnlyCamera) {

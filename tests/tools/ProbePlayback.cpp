@@ -86,7 +86,8 @@ JsonLine describe(const Notification& n) {
   line.add("notification", n.name);
   if (auto* mode = n.get<int>(ConnectionManagerConnectionModeKey)) line.add("mode", *mode);
   if (auto* reason = n.get<int>(ConnectionManagerDisconnectionReasonKey))
-    line.add("reason", *reason).add("text", NetworkDisconnectionReasonDescription(*reason));
+    line.add("reason", *reason)
+        .add("text", NetworkDisconnectionDescription(*reason, n.get<StreamError>(ConnectionManagerDisconnectionErrorKey)));
   if (auto* request = n.get<std::shared_ptr<const PlayRequest>>(PlaybackPlayRequestKey))
     line.add("request", (*request)->description());
   if (auto* frame = n.get<std::shared_ptr<const MediaFrame>>(PlaybackMediaFrameKey))
@@ -319,7 +320,9 @@ int runPlayback() {
     const int* reason = n.get<int>(ConnectionManagerDisconnectionReasonKey);
     if (!finishing) {
       std::fprintf(stderr, "zelvo-probe: %s\n",
-                   NetworkDisconnectionReasonDescription(reason ? *reason : 8).c_str());
+                   NetworkDisconnectionDescription(reason ? *reason : NetworkDisconnectionReasonStreamError,
+                                                   n.get<StreamError>(ConnectionManagerDisconnectionErrorKey))
+                       .c_str());
       finish(1);
     }
     QTimer::singleShot(0, &app, [&app] { app.quit(); });

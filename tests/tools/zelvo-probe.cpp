@@ -287,11 +287,15 @@ int main(int argc, char** argv) {
   });
   observe(NetworkDisconnectedNotification, [&](const Notification& n, JsonLine& line) {
     int reason = n.get<int>(NetworkDisconnectionReasonKey) ? *n.get<int>(NetworkDisconnectionReasonKey) : -1;
-    line.add("reason", reason).add("description", NetworkDisconnectionReasonDescription(reason));
-    if (auto* error = n.get<StreamError>(NetworkDisconnectionErrorKey)) line.add("error", error->description);
+    const auto* error = n.get<StreamError>(NetworkDisconnectionErrorKey);
+    // The words the application shows for this end.
+    const std::string words = NetworkDisconnectionDescription(reason, error);
+    line.add("reason", reason).add("description", words);
+    if (error) line.add("error", error->description);
     if (!finishing) {
-      std::string text = NetworkDisconnectionReasonDescription(reason);
-      if (auto* error = n.get<StreamError>(NetworkDisconnectionErrorKey)) text += " (" + error->description + ")";
+      std::string text = words;
+      // An end the words do not name keeps the socket's own.
+      if (error && !NetworkDisconnectionErrorDescription(reason, error)) text += " (" + error->description + ")";
       std::fprintf(stderr, "zelvo-probe: %s\n", text.c_str());
       finishing = true;
       exitCode = 1;

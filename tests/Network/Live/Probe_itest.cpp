@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <map>
 
 #include "support/Wait.h"
@@ -126,6 +127,24 @@ TEST_F(Probe, FailedLoginExitsWithTheReason) {
   Run run = probe({"127.0.0.1", port_, "--password", "wrong", "--time-limit", "30"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.errors.contains("Invalid password")) << run.errors.toStdString();
+}
+
+// A recorder that no longer listens: the probe says how it ended in the application's
+// words, in its line and on its way out.
+TEST_F(Probe, ARefusedConnectionSaysHow) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    closedPort = gone.serverPort();
+  }
+  Run run = probe({"127.0.0.1", QString::number(closedPort), "--password", "admin", "--time-limit", "30"});
+  EXPECT_EQ(run.exitCode, 1);
+  auto ends = named(run, "NetworkDisconnectedNotification");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["reason"].toInt(), 8);
+  EXPECT_EQ(ends[0]["description"].toString().toStdString(), "Disconnected: connection refused");
+  EXPECT_TRUE(run.errors.contains("zelvo-probe: Disconnected: connection refused\n")) << run.errors.toStdString();
 }
 
 TEST_F(Probe, ItsOwnTimeLimitEndsTheConnectionAsLocal) {

@@ -1,7 +1,7 @@
 // The toolbar strip following the wall's notifications on a fake wall: connecting,
 // disconnected, the camera's state and frame times, the site line in two styles, the
 // close and reconnect buttons, and the warning button's own life.
-// With ZELVO_SCREENSHOT_DIR set, the strip is saved there in four states:
+// With ZELVO_SCREENSHOT_DIR set, the strip is saved there in the states it is drawn in:
 //   ZELVO_SCREENSHOT_DIR=$PWD/docs xvfb-run -a -s "-screen 0 1280x1024x24"
 //     build/default/tests/viewcontrollers_gui_tests --gtest_filter='ToolbarInfoView*'
 #include <gtest/gtest.h>
@@ -154,23 +154,30 @@ TEST_F(ToolbarInfoViewTest, ARefusedLoginShowsTheRefusalInsteadOfDisconnected) {
   EXPECT_EQ(status(), QStringLiteral("Disconnected"));
 }
 
-// A recorder cut for saying nothing: the strip says it timed out and after how long,
-// until the client connects again.
-TEST_F(ToolbarInfoViewTest, ATimeOutShowsItsWordsInsteadOfDisconnected) {
+// A connection that ended in a way the log names: the strip says it in the same words
+// (how it broke, or that the recorder timed out and after how long), until the client
+// connects again.
+TEST_F(ToolbarInfoViewTest, AnEndShowsItsWordsInsteadOfDisconnected) {
   client_->connected = false;
   client_->disconnected = true;
-  wall_.timeOut = "Timed out: nothing received from the recorder for 16 s";
   selectPlane(client_, 0, {test::site("Depot")});
-  EXPECT_EQ(status(), QStringLiteral("Timed out: nothing received from the recorder for 16 s"));
+  for (const char* words : {"Timed out: nothing received from the recorder for 16 s", "Disconnected: connection refused",
+                            "Disconnected: connection reset by the recorder"}) {
+    SCOPED_TRACE(words);
+    wall_.disconnection = words;
+    postState(4);
+    EXPECT_EQ(status(), QString::fromLatin1(words));
+    EXPECT_TRUE(strip_->btnReconnect()->isVisible());
+  }
+  wall_.disconnection = "Disconnected: connection refused";
   postState(4);
-  EXPECT_EQ(status(), QStringLiteral("Timed out: nothing received from the recorder for 16 s"));
-  EXPECT_TRUE(strip_->btnReconnect()->isVisible());
+  save("strip-connection-refused.png");
   // A refusal, when both stand, is what the operator has to act on.
   wall_.loginRefusal = "Invalid password";
   postState(4);
   EXPECT_EQ(status(), QStringLiteral("Invalid password"));
   wall_.loginRefusal.reset();
-  wall_.timeOut.reset();
+  wall_.disconnection.reset();
   client_->disconnected = false;
   postState(2);
   EXPECT_EQ(status(), QStringLiteral("Connecting..."));

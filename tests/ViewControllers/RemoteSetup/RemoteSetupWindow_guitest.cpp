@@ -392,6 +392,25 @@ TEST_F(RemoteSetupWindow, TheRecordersCloseClearsTheCanvasAndShowsTheReason) {
   ASSERT_TRUE(emulator_.waitForLogins(2));
 }
 
+// A connection that breaks or is refused says how, in the words the event log gives a
+// live connection's end.
+TEST_F(RemoteSetupWindow, ABrokenOrRefusedConnectionSaysHow) {
+  open();
+  emulator_.lastSession()->reset();
+  ASSERT_TRUE(waitUntil([&] { return window_.disconnectLabel()->isVisible(); }));
+  EXPECT_EQ(window_.disconnectLabel()->text(), QStringLiteral("Disconnected: connection reset by the recorder"));
+
+  {
+    emulator::RecorderEmulator gone;
+    ASSERT_TRUE(gone.start());
+    site_->setPort(gone.port() - 2);
+  }
+  window_.showWindow(nullptr, site_);
+  EXPECT_FALSE(window_.disconnectLabel()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return window_.disconnectLabel()->isVisible(); }));
+  EXPECT_EQ(window_.disconnectLabel()->text(), QStringLiteral("Disconnected: connection refused"));
+}
+
 TEST_F(RemoteSetupWindow, AnOutOfRangeSetupPortIsRefusedNotWrapped) {
   site_->setPort(65534);
   window_.showWindow(nullptr, site_);

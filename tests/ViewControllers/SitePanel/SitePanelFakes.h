@@ -99,7 +99,7 @@ class FakePanelWall : public PanelWallPort {
   void closeSelectedPlane() override { ++closes; }
   void reconnectSelectedPlane() override { ++reconnects; }
   std::optional<std::string> loginRefusalForSelectedPlane() const override { return loginRefusal; }
-  std::optional<std::string> timeOutForSelectedPlane() const override { return timeOut; }
+  std::optional<std::string> disconnectionForSelectedPlane() const override { return disconnection; }
 
   // Binds the selected plane to camera of client, which serves the sites.
   void select(std::shared_ptr<PanelClientPort> c, int64_t cam, std::vector<std::shared_ptr<SiteInfo>> s) {
@@ -117,7 +117,7 @@ class FakePanelWall : public PanelWallPort {
   std::optional<std::vector<std::shared_ptr<SiteInfo>>> attachmentsOverride;
   int closes = 0, reconnects = 0;
   std::optional<std::string> loginRefusal;
-  std::optional<std::string> timeOut;
+  std::optional<std::string> disconnection;
 };
 
 // Records each call as one line.

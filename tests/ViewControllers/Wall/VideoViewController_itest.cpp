@@ -480,17 +480,17 @@ TEST_F(WallLoopback, AHungRecorderIsCutAndItsTimeOutKeptForTheStripUntilTheRetry
     ASSERT_TRUE(recorder.emulator.waitForPacket(MessageTypeAlive));
   }
   recorder.emulator.lastSession()->hang();
-  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+  EXPECT_EQ(controller->disconnectionForSelectedPlane(), std::nullopt);
   clients.set(22'500);
   ASSERT_TRUE(test::waitUntil([&] { return states.back() == 4; }));
-  EXPECT_EQ(controller->timeOutForSelectedPlane(),
+  EXPECT_EQ(controller->disconnectionForSelectedPlane(),
             std::optional<std::string>("Timed out: nothing received from the recorder for 16 s"));
   EXPECT_EQ(controller->loginRefusalForSelectedPlane(), std::nullopt);
   EXPECT_TRUE(controller->autoReconnecter()->isRegistered(controller->networkClientForPlane(0)->networkClient()));
   tick(timers);
   ASSERT_TRUE(recorder.emulator.waitForLogins(2));
   ASSERT_TRUE(test::waitUntil([&] { return lastConnectionState() == 5; }));
-  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+  EXPECT_EQ(controller->disconnectionForSelectedPlane(), std::nullopt);
 }
 
 // Other endings of the handshake go on being retried.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSocket>
+
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 #include "FakeTimerFactory.h"
 #include "WallControllerFixture.h"
@@ -757,33 +759,44 @@ INSTANTIATE_TEST_SUITE_P(Reasons, WallControllerEnd,
                                            EndCase{"RemoteClosed", 7, nullptr}, EndCase{"StreamError", 8, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A recorder cut for saying nothing is retried as any lost connection, and the
-// time-out's words stand for the strip until the client connects again.
-TEST_F(WallControllerTest, ATimeOutIsRetriedAndItsWordsKeptUntilTheNextConnect) {
+// A lost connection is retried whatever ended it, and the words of its end (the event
+// log's) stand for the strip until the client connects again.
+TEST_F(WallControllerTest, AnEndIsRetriedAndItsWordsKeptUntilTheNextConnect) {
   controller->setAutoReconnect(true);
   auto s = site();
   s->setCameraCount(2);
   controller->connectToSite(s, 0);
   A()->logIn(4, 4);
   auto connection = A()->networkClient();
-  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
-  const std::string words = "Timed out: nothing received from the recorder for 16 s";
-  A()->setState(test::FakeState::Disconnected);
-  A()->post(NetworkDisconnectedNotification,
-            {{NetworkDisconnectionReasonKey, int(NetworkDisconnectionReasonStreamError)},
-             {NetworkDisconnectionErrorKey, StreamError{NetworkClientErrorReceiveTimedOut, words}}});
-  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::optional<std::string>(words));
-  EXPECT_EQ(controller->loginRefusalForSelectedPlane(), std::nullopt);
-  EXPECT_TRUE(controller->autoReconnecter()->isRegistered(connection));
-  A()->setState(test::FakeState::Connecting);
-  A()->post(NetworkWillConnectNotification);
-  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
-  // Another stream error is only a lost connection.
-  A()->setState(test::FakeState::Disconnected);
-  A()->post(NetworkDisconnectedNotification,
-            {{NetworkDisconnectionReasonKey, int(NetworkDisconnectionReasonStreamError)},
-             {NetworkDisconnectionErrorKey, StreamError{1, "Connection refused"}}});
-  EXPECT_EQ(controller->timeOutForSelectedPlane(), std::nullopt);
+  EXPECT_EQ(controller->disconnectionForSelectedPlane(), std::nullopt);
+  const struct {
+    int reason;
+    std::optional<StreamError> error;
+    const char* words;
+  } ends[] = {
+      {NetworkDisconnectionReasonStreamError,
+       StreamError{NetworkClientErrorReceiveTimedOut, "Timed out: nothing received from the recorder for 16 s"},
+       "Timed out: nothing received from the recorder for 16 s"},
+      {NetworkDisconnectionReasonStreamError, StreamError{QAbstractSocket::ConnectionRefusedError, "Connection refused"},
+       "Disconnected: connection refused"},
+      {NetworkDisconnectionReasonStreamError, StreamError{QAbstractSocket::RemoteHostClosedError, "Connection reset"},
+       "Disconnected: connection reset by the recorder"},
+      {NetworkDisconnectionReasonStreamError, std::nullopt, "Disconnected"},
+      {NetworkDisconnectionReasonRemoteClosed, std::nullopt, "Disconnected by remote site."},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.words);
+    A()->setState(test::FakeState::Disconnected);
+    UserInfo info{{NetworkDisconnectionReasonKey, end.reason}};
+    if (end.error) info[NetworkDisconnectionErrorKey] = *end.error;
+    A()->post(NetworkDisconnectedNotification, info);
+    EXPECT_EQ(controller->disconnectionForSelectedPlane(), std::optional<std::string>(end.words));
+    EXPECT_EQ(controller->loginRefusalForSelectedPlane(), std::nullopt);
+    EXPECT_TRUE(controller->autoReconnecter()->isRegistered(connection));
+    A()->setState(test::FakeState::Connecting);
+    A()->post(NetworkWillConnectNotification);
+    EXPECT_EQ(controller->disconnectionForSelectedPlane(), std::nullopt);
+  }
 }
 
 TEST_F(WallControllerTest, ReconnectingTheSelectedPlaneUsesTheLastAttachedSite) {
