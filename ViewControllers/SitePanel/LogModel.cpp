@@ -1,6 +1,7 @@
 #include "ViewControllers/SitePanel/LogModel.h"
 
 #include <QTextDocument>
+#include <limits>
 
 #include "ViewControllers/SitePanel/LogViewCore.h"
 
@@ -50,6 +51,22 @@ void LogModel::prepend(LogCellInfo item) {
   beginInsertRows({}, 0, 0);
   items_.push_front(std::move(item));
   endInsertRows();
+}
+
+int LogModel::add(LogCellInfo item) {
+  const std::optional<size_t> target = item.repeat() ? logview::foldTarget(items_, *item.repeat()) : std::nullopt;
+  if (!target) {
+    prepend(std::move(item));
+    return 0;
+  }
+  LogCellInfo& row = items_[*target];
+  // A count that could not grow stays: the row still says the outage goes on.
+  const int count = row.count() < std::numeric_limits<int>::max() ? row.count() + 1 : row.count();
+  row.setRepeated(count, row.firstArrival());
+  row.setSubtitle(logview::repeatedSubtitle(count, row.firstArrival()));
+  const int at = static_cast<int>(*target);
+  emit dataChanged(index(at, 0), index(at, 0));
+  return at;
 }
 
 void LogModel::clear() {

@@ -1,6 +1,7 @@
 #pragma once
 // The event log's rows for its table, newest first (row 0), at most
-// logview::MaxRows of them: adding to a full log drops the oldest.
+// logview::MaxRows of them: adding to a full log drops the oldest. A disconnection
+// repeated with nothing else between is one row.
 
 #include <QAbstractListModel>
 #include <QImage>
@@ -31,6 +32,9 @@ class LogModel : public QAbstractListModel {
   const std::deque<LogCellInfo>& items() const { return items_; }
   static QString toolTip(const LogCellInfo& item);
   void prepend(LogCellInfo item);
+  // A disconnection that repeats one of the newest rows folds into it (the row counts it,
+  // see logview::foldTarget); anything else is prepended. The row that took it.
+  int add(LogCellInfo item);
   void clear();
 
  private:

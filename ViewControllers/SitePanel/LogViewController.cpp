@@ -114,7 +114,7 @@ void LogViewController::networkClientDisconnected(const Notification& notificati
   const bool isSetupClient = dynamic_cast<const SetupClient*>(client) != nullptr;
   const StreamError* error = notification.get<StreamError>(NetworkDisconnectionErrorKey);
   for (const QString& name : siteNames(client)) {
-    if (auto row = logview::disconnectionRow(*reason, isSetupClient, name, error)) addRow(row->title, row->imageName);
+    if (auto row = logview::disconnectionRow(*reason, isSetupClient, name, error)) addRow(*row);
   }
 }
 
@@ -132,16 +132,22 @@ void LogViewController::liveClientSystemEventReceived(const Notification& notifi
 
 void LogViewController::addEventInfo(const EventInfo& info, const QString& siteName) {
   for (const logview::LogRow& row : logview::eventRows(info.type(), info.cameraCount(), info.mask(), siteName)) {
-    addRow(row.title, row.imageName);
+    addRow(row);
   }
 }
 
 void LogViewController::addSystemInfo(const SystemEventInfo& info, const QString& siteName) {
-  for (const logview::LogRow& row : logview::systemRows(info, siteName)) addRow(row.title, row.imageName);
+  for (const logview::LogRow& row : logview::systemRows(info, siteName)) addRow(row);
 }
 
-void LogViewController::addRow(const QString& title, const QString& imageName) {
-  addLogItem(title, currentTime(), image(imageName));
+void LogViewController::addRow(const logview::LogRow& row) {
+  addLogItem(row.title, currentTime(), image(row.imageName), row.repeat);
+}
+
+void LogViewController::addCell(LogCellInfo item) {
+  fitRowHeight(model_->add(std::move(item)));
+  validateClearButton();
+  emit logUpdated();
 }
 
 QString LogViewController::currentTime() {
@@ -149,11 +155,11 @@ QString LogViewController::currentTime() {
   return QString::fromStdString(utility->dateTimeFromNSDate(QDateTime::currentDateTime()).description());
 }
 
-void LogViewController::addLogItem(const QString& title, const QString& subtitle, const QImage& image) {
-  model_->prepend(LogCellInfo(title, subtitle, image));
-  fitRowHeight(0);
-  validateClearButton();
-  emit logUpdated();
+void LogViewController::addLogItem(const QString& title, const QString& subtitle, const QImage& image,
+                                   std::optional<LogRepeat> repeat) {
+  LogCellInfo item(title, subtitle, image);
+  item.setRepeat(std::move(repeat));
+  addCell(std::move(item));
 }
 
 bool LogViewController::eventFilter(QObject* watched, QEvent* event) {

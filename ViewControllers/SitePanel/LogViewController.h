@@ -1,7 +1,8 @@
 #pragma once
 // The event log: collects rows from every recorder client's disconnections, events
 // and system events, newest first, at most 1000, and tells the window when rows
-// are added or cleared (the toolbar's warning). Its page is a LogView holding the
+// are added or cleared (the toolbar's warning). A disconnection repeated with nothing
+// else between counts in its row instead of adding one (logview::foldTarget). Its page is a LogView holding the
 // table "logTableView" and the button "clearButton".
 //
 // The table's one column is as wide as the page, and each row as high as its wrapped
@@ -29,6 +30,10 @@ class QAbstractButton;
 class QTableView;
 
 namespace zelvo {
+
+namespace logview {
+struct LogRow;
+}
 
 class EventInfo;
 class NetworkClient;
@@ -63,7 +68,9 @@ class LogViewController : public QObject {
     siteNameResolver_ = std::move(resolver);
   }
 
-  void addLogItem(const QString& title, const QString& subtitle, const QImage& image);
+  // repeat: a disconnection's, which folds into the newest rows it repeats.
+  void addLogItem(const QString& title, const QString& subtitle, const QImage& image,
+                  std::optional<LogRepeat> repeat = std::nullopt);
   // The rows of one record for one site (the record's own type picks the text).
   void addEventInfo(const EventInfo& info, const QString& siteName);
   void addSystemInfo(const SystemEventInfo& info, const QString& siteName);
@@ -89,7 +96,8 @@ class LogViewController : public QObject {
   void networkClientDisconnected(const Notification& notification);
   void liveClientEventReceived(const Notification& notification);
   void liveClientSystemEventReceived(const Notification& notification);
-  void addRow(const QString& title, const QString& imageName);
+  void addRow(const logview::LogRow& row);
+  void addCell(LogCellInfo item);
   QImage image(const QString& name);
   void fitRowHeight(int row);
 

@@ -49,7 +49,22 @@ std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QSt
   if (isSetupClient || reason == NetworkDisconnectionReasonLocal) return std::nullopt;
   const QString text = QString::fromStdString(NetworkDisconnectionDescription(reason, error));
   return LogRow{QStringLiteral("Network Disconnected : %1 (%2)").arg(text, siteName),
-                QString::fromLatin1(DisconnectedImage)};
+                QString::fromLatin1(DisconnectedImage), LogRepeat{siteName, text}};
+}
+
+std::optional<size_t> foldTarget(const std::deque<LogCellInfo>& rows, const LogRepeat& repeat) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::optional<LogRepeat>& row = rows[i].repeat();
+    if (!row) return std::nullopt;
+    if (row->site != repeat.site) continue;
+    if (row->words == repeat.words) return i;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QString repeatedSubtitle(int count, const QString& firstArrival) {
+  return QStringLiteral("%1 times since %2").arg(count).arg(firstArrival);
 }
 
 }  // namespace zelvo::logview

@@ -1,14 +1,16 @@
 #pragma once
 // What the event log writes for each thing that happens on a site: the rows of an
-// event record, of a system record and of a disconnection. Plain functions, so the
-// texts are checked without a window.
+// event record, of a system record and of a disconnection, and when a disconnection
+// is the last one again. Plain functions, so the texts are checked without a window.
 
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
 #include "Network/ByteStream.h"
+#include "ViewControllers/SitePanel/LogCellInfo.h"
 
 namespace zelvo {
 
@@ -31,6 +33,8 @@ inline const char* const BackgroundImage = "log_bg.png";
 struct LogRow {
   QString title;
   QString imageName;
+  // Disconnections only: a repeat folds into the row (see foldTarget).
+  std::optional<LogRepeat> repeat = std::nullopt;
   friend bool operator==(const LogRow&, const LogRow&) = default;
 };
 
@@ -49,6 +53,18 @@ std::vector<LogRow> systemRows(const SystemEventInfo& info, const QString& siteN
 // ("Disconnected: connection refused").
 std::optional<LogRow> disconnectionRow(int reason, bool isSetupClient, const QString& siteName,
                                        const StreamError* error = nullptr);
+
+// A recorder that stays away ends a connection at every reconnection attempt, with the
+// same words each time: left as rows, one outage would push every other row out of the
+// log. The same end of the same site, with nothing else between, is one row that counts.
+//
+// The row of rows (newest first) that this repeat folds into: the row of the same site and
+// words among the newest rows, while only other sites' disconnections stand above it.
+// None when something else came since: an event or system row, or the same site ended in
+// other words (its outage changed).
+std::optional<size_t> foldTarget(const std::deque<LogCellInfo>& rows, const LogRepeat& repeat);
+// The subtitle of a row that came count times, the first at firstArrival (a row's time).
+QString repeatedSubtitle(int count, const QString& firstArrival);
 
 }  // namespace logview
 }  // namespace zelvo

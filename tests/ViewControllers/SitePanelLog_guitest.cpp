@@ -4,7 +4,9 @@
 // tool tip. With ZELVO_SCREENSHOT_DIR set, the page is saved there as log-213.png.
 #include <gtest/gtest.h>
 
+#include <QAbstractSocket>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -53,24 +55,34 @@ class SitePanelLogTest : public testing::Test {
     ASSERT_TRUE(table_);
   }
 
-  // What a morning of two recorders leaves in the log, oldest first.
+  // What a morning of two recorders leaves in the log, oldest first: one of them away
+  // for five minutes, tried every 10 s.
   void fill() {
-    const QString time = QStringLiteral("2026-12-10 09:%1:00");
     struct Row {
       const char* title;
       const char* image;
+      const char* time;
     } rows[] = {
-        {"Motion 3 (Warehouse North)", "log_motion"},
-        {"Sensor 1 (Shop)", "log_sensor"},
-        {"S.M.A.R.T. Temperature (Warehouse North)", "log_smart temperature"},
-        {"Network Disconnected : Disconnected by remote site. (Warehouse North)", "log_disconnected"},
-        {"Record Disk Full (Shop)", "log_record full"},
-        {"Network Disconnected : Invalid password (Shop)", "log_disconnected"},
+        {"Motion 3 (Warehouse North)", "log_motion", "09:10:00"},
+        {"Sensor 1 (Shop)", "log_sensor", "09:11:00"},
+        {"S.M.A.R.T. Temperature (Warehouse North)", "log_smart temperature", "09:12:00"},
+        {"Network Disconnected : Disconnected by remote site. (Warehouse North)", "log_disconnected", "09:13:00"},
     };
-    int minute = 10;
     for (const Row& row : rows)
-      log_.addLogItem(QString::fromLatin1(row.title), time.arg(minute++),
+      log_.addLogItem(QString::fromLatin1(row.title), QStringLiteral("2026-12-10 ") + QString::fromLatin1(row.time),
                       imageResource(QString::fromLatin1(row.image), QStringLiteral("png")));
+    const StreamError refused{QAbstractSocket::ConnectionRefusedError, "Connection refused"};
+    const logview::LogRow away = *logview::disconnectionRow(8, false, QStringLiteral("Warehouse North"), &refused);
+    for (int attempt = 1; attempt <= 30; ++attempt)
+      log_.addLogItem(away.title,
+                      QDateTime(QDate(2026, 12, 10), QTime(9, 13)).addSecs(10 * attempt).toString(
+                          QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      imageResource(QStringLiteral("log_disconnected"), QStringLiteral("png")), away.repeat);
+    log_.addLogItem(QStringLiteral("Record Disk Full (Shop)"), QStringLiteral("2026-12-10 09:19:00"),
+                    imageResource(QStringLiteral("log_record full"), QStringLiteral("png")));
+    log_.addLogItem(QStringLiteral("Network Disconnected : Invalid password (Shop)"),
+                    QStringLiteral("2026-12-10 09:20:00"),
+                    imageResource(QStringLiteral("log_disconnected"), QStringLiteral("png")));
   }
 
   QWidget window_;
@@ -84,8 +96,19 @@ class SitePanelLogTest : public testing::Test {
 
 TEST_F(SitePanelLogTest, EveryRowsWholeTextIsReadAtThePanelsWidth) {
   fill();
-  QApplication::processEvents();
-  ASSERT_EQ(table_->model()->rowCount(), 6);
+  // More rows than the page holds bring the scroll bar, which narrows the column: the
+  // rows are fitted again once it has.
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (int row = 0; row < table_->model()->rowCount(); ++row)
+      if (table_->rowHeight(row) != ImageAndSubTitleCell::rowHeight(
+                                        ImageAndSubTitleCell::contentsOf(table_->model()->index(row, 0)),
+                                        table_->columnWidth(0)))
+        return false;
+    return true;
+  }));
+  ASSERT_EQ(table_->model()->rowCount(), 7);
+  EXPECT_EQ(table_->model()->index(2, 0).data(LogModel::SubtitleRole).toString(),
+            QStringLiteral("30 times since 2026-12-10 09:13:10"));
   EXPECT_EQ(table_->horizontalScrollBar()->maximum(), 0) << "nothing to scroll sideways to";
   EXPECT_LE(table_->columnWidth(0), table_->viewport()->width());
   const QFontMetricsF title(ImageAndSubTitleCell::titleFont());
@@ -125,7 +148,7 @@ TEST_F(SitePanelLogTest, ThePointerRestingOnARowShowsItsWholeText) {
                            "mousemove", QString::number(at.x()), QString::number(at.y())}));
   ASSERT_TRUE(test::waitUntil([&] { return QToolTip::isVisible(); })) << "no tool tip";
   EXPECT_EQ(plainText(QToolTip::text()),
-            QStringLiteral("Network Disconnected : Invalid password (Shop)\n2026-12-10 09:15:00"));
+            QStringLiteral("Network Disconnected : Invalid password (Shop)\n2026-12-10 09:20:00"));
   QToolTip::hideText();
   // Away from the page.
   ASSERT_TRUE(pointer.run({"mousemove", QString::number(at.x() + 400), QString::number(at.y())}));

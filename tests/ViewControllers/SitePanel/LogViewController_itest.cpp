@@ -176,6 +176,39 @@ TEST_F(EventLogLoopback, AConnectionThatBreaksOrFailsSaysHowInItsRow) {
                       }));
 }
 
+// A recorder away for 30 reconnection attempts between two motion rows: three rows, the
+// attempts counted in one.
+TEST_F(EventLogLoopback, ARecorderAwayForThirtyAttemptsIsOneRowBetweenTwoMotionRows) {
+  connectLive({site("Shop")});
+  send(MessageTypeEventInfo, live::event(2, 4, 0x1));
+  fence();
+  live_->disconnect();  // the operator's own: no row
+  ASSERT_TRUE(liveLog_.waitForCount(NetworkDisconnectedNotification, 1));
+  uint16_t closedPort = 0;
+  {
+    emulator::RecorderEmulator gone;
+    ASSERT_TRUE(gone.start());
+    closedPort = gone.port();
+  }
+  for (size_t attempt = 1; attempt <= 30; ++attempt) {
+    live_->connectToHost("127.0.0.1", closedPort, "admin", "admin");
+    ASSERT_TRUE(liveLog_.waitForCount(NetworkDisconnectedNotification, 1 + attempt));
+  }
+  live_->connectToHost("127.0.0.1", emulator_.port(), "admin", "admin");
+  ASSERT_TRUE(emulator_.waitForLogins(2));
+  ASSERT_TRUE(waitUntil([&] { return live_->isConnected(); }));
+  send(MessageTypeEventInfo, live::event(2, 4, 0x2));
+  fence();
+  EXPECT_EQ(titles(), (std::vector<QString>{
+                          QStringLiteral("Motion 2 (Shop)"),
+                          QStringLiteral("Network Disconnected : Disconnected: connection refused (Shop)"),
+                          QStringLiteral("Motion 1 (Shop)"),
+                      }));
+  const QString& since = log_.logItemArray()[1].subtitle();
+  EXPECT_TRUE(since.startsWith(QStringLiteral("30 times since "))) << since.toStdString();
+  EXPECT_EQ(updated_, 32) << "each attempt still tells the window";
+}
+
 TEST_F(EventLogLoopback, ARefusedLiveLoginIsLoggedWithItsReason) {
   emulator::RecorderConfig config;
   config.loginCode = 3;

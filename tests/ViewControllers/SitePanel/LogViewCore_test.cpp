@@ -169,6 +169,106 @@ TEST(LogModel, NewestFirstAndAtMostAThousandRows) {
   EXPECT_EQ(model.rowCount(), 0);
 }
 
+// A recorder away for 30 reconnection attempts between two motion rows: three rows, the
+// middle one saying how often and since when; the rows around it are as ever.
+TEST(LogModel, ARecorderAwayForThirtyAttemptsIsOneRowBetweenTwoMotionRows) {
+  LogModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  int inserted = 0, changed = 0;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+  auto add = [&](const LogRow& row, int minute) {
+    LogCellInfo item(row.title, QStringLiteral("2026-12-10 09:%1:00").arg(minute, 2, 10, QLatin1Char('0')), QImage());
+    item.setRepeat(row.repeat);
+    model.add(std::move(item));
+  };
+  const StreamError refused{QAbstractSocket::ConnectionRefusedError, "Connection refused"};
+  add(eventRows(2, 4, 0x1, QStringLiteral("Shop")).at(0), 0);
+  for (int attempt = 1; attempt <= 30; ++attempt) add(*disconnectionRow(8, false, QStringLiteral("Yard"), &refused), attempt);
+  add(eventRows(2, 4, 0x2, QStringLiteral("Shop")).at(0), 31);
+
+  ASSERT_EQ(model.rowCount(), 3);
+  const auto& rows = model.items();
+  EXPECT_EQ(rows[0].title(), QStringLiteral("Motion 2 (Shop)"));
+  EXPECT_EQ(rows[0].subtitle(), QStringLiteral("2026-12-10 09:31:00"));
+  EXPECT_EQ(rows[1].title(), QStringLiteral("Network Disconnected : Disconnected: connection refused (Yard)"));
+  EXPECT_EQ(rows[1].subtitle(), QStringLiteral("30 times since 2026-12-10 09:01:00"));
+  EXPECT_EQ(rows[2].title(), QStringLiteral("Motion 1 (Shop)"));
+  EXPECT_EQ(rows[2].subtitle(), QStringLiteral("2026-12-10 09:00:00"));
+  EXPECT_EQ(inserted, 3);
+  EXPECT_EQ(changed, 29);
+}
+
+// Which disconnections fold into a row: the same end of the same site, with only other
+// sites' disconnections above it; anything else between starts a new row.
+TEST(LogModel, OnlyTheSameEndOfTheSameSiteWithNothingElseBetweenFolds) {
+  const StreamError refused{QAbstractSocket::ConnectionRefusedError, "Connection refused"};
+  const StreamError reset{QAbstractSocket::RemoteHostClosedError, "Connection reset by peer"};
+  // "A refused", "A reset", "A closed", "B refused", "motion".
+  auto row = [&](const std::string& what) -> LogRow {
+    if (what == "motion") return eventRows(2, 1, 1, QStringLiteral("A")).at(0);
+    const QString site = QString::fromStdString(what.substr(0, 1));
+    const std::string end = what.substr(2);
+    if (end == "closed") return *disconnectionRow(NetworkDisconnectionReasonRemoteClosed, false, site);
+    return *disconnectionRow(8, false, site, end == "refused" ? &refused : &reset);
+  };
+  auto shown = [](const LogCellInfo& item) {
+    std::string text = item.title().toStdString();
+    if (item.count() > 1) text += " x" + std::to_string(item.count());
+    return text;
+  };
+  const std::string aRefused = "Network Disconnected : Disconnected: connection refused (A)";
+  const std::string bRefused = "Network Disconnected : Disconnected: connection refused (B)";
+  const std::string aReset = "Network Disconnected : Disconnected: connection reset by the recorder (A)";
+  const std::string aClosed = "Network Disconnected : Disconnected by remote site. (A)";
+  const struct {
+    const char* name;
+    std::vector<std::string> added;
+    std::vector<std::string> rows;  // newest first
+  } cases[] = {
+      {"the same end again", {"A refused", "A refused", "A refused"}, {aRefused + " x3"}},
+      {"two recorders away together", {"A refused", "B refused", "A refused", "B refused", "A refused"},
+       {bRefused + " x2", aRefused + " x3"}},
+      {"the same words of another site", {"A refused", "B refused"}, {bRefused, aRefused}},
+      {"the site's end changed", {"A refused", "A reset", "A refused"}, {aRefused, aReset, aRefused}},
+      {"an event between", {"A refused", "motion", "A refused"}, {aRefused, "Motion 1 (A)", aRefused}},
+      {"closed, then refused at each attempt", {"A closed", "A refused", "A refused", "A refused"},
+       {aRefused + " x3", aClosed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogModel model;
+    for (const std::string& what : c.added) {
+      const LogRow added = row(what);
+      LogCellInfo item(added.title, QStringLiteral("now"), QImage());
+      item.setRepeat(added.repeat);
+      model.add(std::move(item));
+    }
+    std::vector<std::string> rows;
+    for (const LogCellInfo& item : model.items()) rows.push_back(shown(item));
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+// A full log folds a repeat without dropping a row, and a new row still drops the oldest.
+TEST(LogModel, AFullLogFoldsWithoutDroppingARow) {
+  LogModel model;
+  const StreamError refused{QAbstractSocket::ConnectionRefusedError, "Connection refused"};
+  for (int i = 0; i < MaxRows - 1; ++i) model.prepend(LogCellInfo(QString::number(i), QString(), QImage()));
+  const LogRow away = *disconnectionRow(8, false, QStringLiteral("Yard"), &refused);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    LogCellInfo item(away.title, QStringLiteral("then"), QImage());
+    item.setRepeat(away.repeat);
+    model.add(std::move(item));
+  }
+  ASSERT_EQ(model.rowCount(), MaxRows);
+  EXPECT_EQ(model.items().back().title(), QStringLiteral("0"));
+  EXPECT_EQ(model.items().front().count(), 3);
+  model.add(LogCellInfo(QStringLiteral("new"), QString(), QImage()));
+  ASSERT_EQ(model.rowCount(), MaxRows);
+  EXPECT_EQ(model.items().back().title(), QStringLiteral("1"));
+}
+
 TEST(LogModel, RowsAreShownNeverSelectedOrEdited) {
   LogModel model;
   QImage icon(24, 24, QImage::Format_ARGB32);
