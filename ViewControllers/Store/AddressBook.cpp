@@ -24,6 +24,13 @@ constexpr int kSiteCameraCount = 16;
 
 bool isYes(const std::optional<bool>& flag) { return flag.value_or(false); }
 
+// Two hidden copies of one record of the wall: what a copy takes from the record is equal.
+bool sameWallRecord(const SiteInfo& a, const SiteInfo& b) {
+  return objcEqual(a.name(), b.name()) && objcEqual(a.address(), b.address()) && objcEqual(a.port(), b.port()) &&
+         objcEqual(a.user(), b.user()) && objcEqual(a.password(), b.password()) &&
+         isYes(a.autoDetect()) == isYes(b.autoDetect());
+}
+
 }  // namespace
 
 const QString AddressBook::kUntitledFavorite = QStringLiteral("Untitled Favorite");
@@ -117,7 +124,15 @@ std::shared_ptr<SiteInfo> AddressBook::siteInfoWithID(const QUrl& uri, const Fav
       return camera->siteInfo();
   }
   const std::shared_ptr<Site> site = std::dynamic_pointer_cast<Site>(managedObjectWithID(uri));
-  return site ? SiteInfo::makeSiteInfo(*site) : nullptr;
+  if (!site) return nullptr;
+  std::shared_ptr<SiteInfo> info = SiteInfo::makeSiteInfo(*site);
+  // Favourites stored before one hidden row per recorder hold a row per plane, each a
+  // copy of the same wall record: they are one site, or a plane would name its site as
+  // often as the favourite has planes of it.
+  if (isYes(site->deleted()))
+    for (const auto& [plane, camera] : favorites)
+      if (camera && camera->siteInfo() && sameWallRecord(*camera->siteInfo(), *info)) return camera->siteInfo();
+  return info;
 }
 
 std::shared_ptr<FavoriteTarget> AddressBook::favoriteTarget(const Favorite& favorite) const {
@@ -362,9 +377,12 @@ std::shared_ptr<FavoriteTarget> AddressBook::storeFavorite(const QString& name, 
   favorite->setName(name);
   auto target = FavoriteTarget::create();
   target->setName(name);
+  // One hidden row per record: the planes that share a record (the cameras of one
+  // recorder) name one site, read back as one record.
+  std::set<const SiteInfo*> stored;
   for (const WallCamera& plane : wall) {
     if (!plane.site) continue;
-    addAutoSite(*plane.site, keepTitles);
+    if (stored.insert(plane.site.get()).second) addAutoSite(*plane.site, keepTitles);
     const std::shared_ptr<FavoriteCamera> camera = context_->insertNewObject<FavoriteCamera>();
     camera->setCameraNumber(plane.camera);
     camera->setPlaneNumber(plane.plane);
@@ -431,7 +449,14 @@ void AddressBook::registerFavoriteRemoval(const std::shared_ptr<QUrl>& handle, c
   auto restore = [this, handle, snapshot] {
     if (!*snapshot) return;
     std::vector<WallCamera> wall = (*snapshot)->wall;
-    for (WallCamera& plane : wall) plane.site = plane.site ? deepCopy(*plane.site) : nullptr;
+    // Planes that shared a record share its copy.
+    std::map<const SiteInfo*, std::shared_ptr<SiteInfo>> copies;
+    for (WallCamera& plane : wall) {
+      if (!plane.site) continue;
+      std::shared_ptr<SiteInfo>& copy = copies[plane.site.get()];
+      if (!copy) copy = deepCopy(*plane.site);
+      plane.site = copy;
+    }
     std::shared_ptr<FavoriteTarget> target = storeFavorite((*snapshot)->name, wall, true);
     moveFavoriteHandle(handle, *target->favoriteID());
     if (listener_) listener_->favoriteAdded(target, false);

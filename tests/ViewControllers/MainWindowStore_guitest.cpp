@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -16,6 +19,8 @@
 #include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/Dialogs/SiteSetupDialog.h"
 #include "ViewControllers/MainWindow/AddressBookActions.h"
+#include "ViewControllers/MainWindow/ToolbarInfoViewController.h"
+#include "ViewControllers/Wall/VideoView.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/support/Wait.h"
 
@@ -95,8 +100,8 @@ TEST_F(MainWindowStoreTest, AnUnsavedSoftDeleteFreesTheNameAtOnce) {
   EXPECT_FALSE(window_->hasSameSiteName("Lobby", QUrl("zelvo-store://x/Site/p999")));
 }
 
-// Four planes of one recorder: four hidden sites and four favourite cameras, the wall's own
-// record untouched, and after a new start one connection for the whole favourite.
+// Four planes of one recorder: one hidden site named by four favourite cameras, the wall's
+// own record untouched, and after a new start one connection for the whole favourite.
 TEST_F(MainWindowStoreTest, AFavouriteOfFourPlanesOfOneRecorder) {
   auto row = storeSite("Lobby", 4);
   open();
@@ -124,9 +129,10 @@ TEST_F(MainWindowStoreTest, AFavouriteOfFourPlanesOfOneRecorder) {
       EXPECT_EQ(site->dvrInfo(), std::optional<QString>(""));
       EXPECT_EQ(site->cameras().front()->title(), std::optional<QString>("Cam1"));
     }
-  EXPECT_EQ(hidden, 4);
+  EXPECT_EQ(hidden, 1);
   for (size_t i = 0; i < cameras.size(); ++i) {
     EXPECT_EQ(cameras[i]->planeNumber(), std::optional<qint64>(static_cast<qint64>(i)));
+    EXPECT_EQ(cameras[i]->siteID(), cameras[0]->siteID());
     auto site = context_->objectWithURI<Site>(QUrl(cameras[i]->siteID().value_or("")));
     ASSERT_NE(site, nullptr);
     EXPECT_TRUE(site->deleted().value_or(false));
@@ -143,6 +149,67 @@ TEST_F(MainWindowStoreTest, AFavouriteOfFourPlanesOfOneRecorder) {
   window_->connectSelected();
   EXPECT_EQ(clients_.madeCount(), before + 1) << "one connection for the recorder";
   EXPECT_EQ(window_->videoViewController()->boundNetworkClientCount(), 1);
+}
+
+// A favourite of four cameras of one recorder dropped on the wall: every plane names its
+// site once, and so does the strip above the wall. The same for a favourite stored with a
+// hidden site per plane, as favourites once were.
+TEST_F(MainWindowStoreTest, AFavouriteDroppedOnTheWallNamesItsSiteOnce) {
+  auto row = storeSite("Lobby", 4);
+  open();
+  bindSite(row);
+  clients_.client(0)->logIn(4, 4);
+  window_->addressBookActions().addFavorite();
+
+  auto old = context_->insertNewObject<Favorite>();
+  old->setName(QStringLiteral("Stored a row per plane"));
+  for (qint64 plane = 0; plane < 4; ++plane) {
+    auto hidden = context_->insertNewObject<Site>();
+    hidden->setName(QStringLiteral("Lobby"));
+    hidden->setAddress(QStringLiteral("10.0.0.5"));
+    hidden->setPort(9000);
+    hidden->setUser(QStringLiteral("admin"));
+    hidden->setPassword(QStringLiteral("secret"));
+    hidden->setAutoLogin(true);
+    hidden->setCameraCount(4);
+    hidden->setDeleted(true);
+    auto camera = context_->insertNewObject<FavoriteCamera>();
+    camera->setPlaneNumber(plane);
+    camera->setCameraNumber(plane);
+    camera->setSiteID(hidden->objectURI().toString());
+    camera->setFavorite(old);
+  }
+  ASSERT_TRUE(context_->save());
+  reopen();
+
+  for (const char* name : {"Untitled Favorite", "Stored a row per plane"}) {
+    SCOPED_TRACE(name);
+    auto node = favoriteNode(QString::fromLatin1(name));
+    ASSERT_NE(node, nullptr);
+    // Dropped over plane 9: a favourite puts its cameras on its own planes.
+    VideoView* view = window_->videoView();
+    view->setSelectedPlane(9);
+    const QPointF over = view->planeBoundsAtPoint(QPointF(view->width() * 0.3, view->height() * 0.6)).center();
+    ASSERT_EQ(view->planeAtPoint(over), 9);
+    QMimeData data;
+    data.setData(PasteBoardTypeConnectionTarget, node->data());
+    QDragEnterEvent enter(over.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(over, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &drop);
+    ASSERT_TRUE(waitUntil([&] { return window_->videoViewController()->networkClientForPlane(3) != nullptr; }));
+    EXPECT_EQ(window_->videoViewController()->boundNetworkClientCount(), 1);
+
+    ToolbarInfoViewController* strip = window_->toolbarInfoViewController();
+    for (int64_t plane = 0; plane < 4; ++plane) {
+      SCOPED_TRACE(plane);
+      view->setSelectedPlane(plane);
+      EXPECT_EQ(window_->videoViewController()->allSiteInfosForSelectedPlane().size(), 1u);
+      EXPECT_EQ(strip->shownSiteText(), (ToolbarInfoViewController::SiteText{"Lobby ", "admin"}));
+      EXPECT_EQ(strip->textSite()->text().count(QStringLiteral("Lobby")), 1) << strip->textSite()->text().toStdString();
+    }
+  }
 }
 
 TEST_F(MainWindowStoreTest, AFavouriteCameraWhoseSiteIsGoneIsSkipped) {

@@ -257,8 +257,8 @@ TEST_F(AddressBookTest, ReportsInARowAreSavedOnceWithinTheInterval) {
   EXPECT_EQ(storedTitle(), QStringLiteral("Gate"));
 }
 
-// Four planes of one recorder: four hidden sites and four favourite cameras, the wall's own
-// record untouched.
+// Four planes of one recorder: one hidden site named by four favourite cameras, the wall's
+// own record untouched, and after a new start the four planes share one record.
 TEST_F(AddressBookTest, AFavouriteOfFourPlanesOfOneRecorderCopiesTheWallsRecord) {
   std::shared_ptr<SiteInfo> wall = wallRecord("Lobby", 4, "10.0.0.5");
   wall->setSiteID(QUrl("zelvo-store://x/Site/p1"));
@@ -278,8 +278,61 @@ TEST_F(AddressBookTest, AFavouriteOfFourPlanesOfOneRecorderCopiesTheWallsRecord)
     EXPECT_EQ(site->cameras().front()->title(), std::optional<QString>("Cam1"));
     ++hidden;
   }
-  EXPECT_EQ(hidden, 4);
+  EXPECT_EQ(hidden, 1) << "one recorder, one hidden site";
   EXPECT_TRUE(book_->loadSiteInfo().empty()) << "hidden sites are not the operator's";
+  start();
+  const auto favorites = book_->loadFavoriteInfo();
+  ASSERT_EQ(favorites.size(), 1u);
+  const FavoriteCameraMap& stored = favorites.front()->favoriteCameras();
+  ASSERT_EQ(stored.size(), 4u);
+  for (const auto& [plane, camera] : stored) EXPECT_EQ(camera->siteInfo(), stored.at(0)->siteInfo()) << plane;
+}
+
+// A favourite stored with a hidden row per plane (as they were once stored) is read back
+// with one record per recorder: rows that copy one record of the wall are one site, rows of
+// another recorder or another login stay apart.
+TEST_F(AddressBookTest, AFavouriteStoredWithARowPerPlaneReadsOneRecordPerRecorder) {
+  struct Row {
+    const char* name;
+    const char* address;
+    const char* user;
+  } const rowsOfPlanes[] = {
+      {"Lobby", "10.0.0.5", "admin"}, {"Lobby", "10.0.0.5", "admin"}, {"Yard", "10.0.0.9", "admin"},
+      {"Lobby", "10.0.0.5", "admin"}, {"Lobby", "10.0.0.5", "guest"}, {"Yard", "10.0.0.9", "admin"},
+  };
+  auto favorite = context_->insertNewObject<Favorite>();
+  favorite->setName(QStringLiteral("Old"));
+  for (size_t plane = 0; plane < std::size(rowsOfPlanes); ++plane) {
+    auto site = context_->insertNewObject<Site>();
+    site->setName(QString::fromLatin1(rowsOfPlanes[plane].name));
+    site->setAddress(QString::fromLatin1(rowsOfPlanes[plane].address));
+    site->setPort(9000);
+    site->setUser(QString::fromLatin1(rowsOfPlanes[plane].user));
+    site->setPassword(QStringLiteral("secret"));
+    site->setAutoLogin(true);
+    site->setDeleted(true);
+    auto camera = context_->insertNewObject<FavoriteCamera>();
+    camera->setPlaneNumber(static_cast<qint64>(plane));
+    camera->setCameraNumber(static_cast<qint64>(plane));
+    camera->setSiteID(site->objectURI().toString());
+    camera->setFavorite(favorite);
+  }
+  ASSERT_TRUE(context_->save());
+  start();
+  const auto favorites = book_->loadFavoriteInfo();
+  ASSERT_EQ(favorites.size(), 1u);
+  const FavoriteCameraMap& planes = favorites.front()->favoriteCameras();
+  ASSERT_EQ(planes.size(), std::size(rowsOfPlanes));
+  // Planes 0, 1, 3: Lobby as admin; 2, 5: Yard; 4: Lobby as guest.
+  const size_t recordOf[] = {0, 0, 2, 0, 4, 2};
+  for (size_t plane = 0; plane < std::size(rowsOfPlanes); ++plane) {
+    SCOPED_TRACE(plane);
+    EXPECT_EQ(planes.at(static_cast<qint64>(plane))->siteInfo(),
+              planes.at(static_cast<qint64>(recordOf[plane]))->siteInfo());
+    EXPECT_EQ(planes.at(static_cast<qint64>(plane))->camera(), static_cast<qint64>(plane));
+  }
+  EXPECT_NE(planes.at(0)->siteInfo(), planes.at(4)->siteInfo()) << "another login is another site";
+  EXPECT_NE(planes.at(0)->siteInfo(), planes.at(2)->siteInfo());
 }
 
 TEST_F(AddressBookTest, WithoutAStoreNothingHappens) {
