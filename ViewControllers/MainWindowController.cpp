@@ -676,7 +676,9 @@ void MainWindowController::showStoreNotice(const std::optional<StoreError>& fail
   if (!siteTreeViewController_) return;  // shown once the window has its tree
   QString text;
   if (failing) {
-    text = tr("Changes to sites and favourites are not being kept.");
+    // Not saved, which is not lost: a failed save keeps its changes for the next one, and
+    // the reasons below say when that can work.
+    text = tr("Changes to sites and favourites are not being saved.");
     if (!failing->description.isEmpty()) text += QLatin1Char('\n') + failing->description;
     if (!failing->failureReason.isEmpty()) text += QLatin1Char('\n') + failing->failureReason;
   }

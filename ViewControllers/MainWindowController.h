@@ -230,7 +230,7 @@ class MainWindowController : public QMainWindow, public WallMainWindowPort, publ
   void observeAddressBook();
 
   std::shared_ptr<ChildNode> selectedNode() const;
-  // The lasting notice above the tree while changes are not being kept.
+  // The lasting notice above the tree while changes are not being saved.
   void showStoreNotice(const std::optional<StoreError>& failing);
 
   MainWindowComponents components_;

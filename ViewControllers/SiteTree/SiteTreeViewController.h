@@ -75,8 +75,8 @@ class SiteTreeViewController : public QWidget, private SiteTreeView {
   void showStoreRefusal(const StoreError& error);
   // The text shown, or empty.
   QString storeRefusalText() const;
-  // The address book is open but its changes are not being kept: the tree says so,
-  // above the sites, until they are kept again (an empty text takes the notice away).
+  // The address book is open but its changes are not being saved: the tree says so,
+  // above the sites, until a save works again (an empty text takes the notice away).
   void showStoreNotice(const QString& text);
   QString storeNoticeText() const;
   void expandNodeParents() { core_->expandNodeParents(); }

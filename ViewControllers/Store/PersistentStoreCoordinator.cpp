@@ -72,7 +72,7 @@ struct PersistentStoreCoordinator::Private {
   std::unique_ptr<QLockFile> lock;
   int fileLock = -1;  // the store file, open to hold its advisory lock
   std::unique_ptr<StoreContents> contents;
-  // Set while the store is open read-only: why changes cannot be kept.
+  // Set while the store is open read-only: why changes cannot be saved.
   std::optional<StoreError> notice;
   struct stat opened {};  // the file as it was read
 
@@ -161,15 +161,16 @@ constexpr int kSQLiteFull = 13;  // SQLITE_FULL
 
 StoreError diskFullNotice(const QString& folder) {
   return StoreError::store(StoreError::DiskFull, QStringLiteral("The disk is full."),
-                           QStringLiteral("Your sites and favourites are shown, but changes to them cannot be kept "
-                                          "until there is room on the disk that holds \u201c%1\u201d.")
+                           QStringLiteral("Your sites and favourites are shown. Changes to them are kept, and saved "
+                                          "with the next change or at quit once there is room on the disk that holds "
+                                          "\u201c%1\u201d.")
                                .arg(folder));
 }
 
 StoreError notWritable(const QString& what) {
   return StoreError::store(StoreError::ReadOnlyStore, what,
-                           QStringLiteral("Your sites and favourites are shown, but changes to them cannot be kept "
-                                          "until it can be written again."));
+                           QStringLiteral("Your sites and favourites are shown, but changes to them are not saved: "
+                                          "they last only until Zelvo quits."));
 }
 
 // Why nothing can be written in the store's folder, or nothing. The user's own mode bits

@@ -59,7 +59,7 @@ class PersistentStoreCoordinator {
   // a new store and reads the whole store. One store per coordinator.
   bool addPersistentStore(const QString& path, StoreError* error);
   bool hasStore() const;
-  // Why changes cannot be kept (StoreError::DiskFull or ReadOnlyStore), or nothing.
+  // Why changes cannot be saved (StoreError::DiskFull or ReadOnlyStore), or nothing.
   std::optional<StoreError> readOnlyNotice() const;
   const QString& storePath() const { return path_; }
   QUuid storeUUID() const { return uuid_; }

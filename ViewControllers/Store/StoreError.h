@@ -40,7 +40,7 @@ struct StoreError {
   // True for the error a second instance gets: the application says so and exits.
   bool isAlreadyInUse() const { return isStoreError(AlreadyInUse); }
 
-  // The store opened, but changes cannot be kept (DiskFull, ReadOnlyStore).
+  // The store opened, but changes cannot be saved (DiskFull, ReadOnlyStore).
   bool isReadOnlyNotice() const { return isStoreError(DiskFull) || isStoreError(ReadOnlyStore); }
 
   static StoreError store(Code c, QString description, QString failureReason = {}, QString detail = {});

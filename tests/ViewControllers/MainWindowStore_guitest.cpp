@@ -456,7 +456,14 @@ TEST_P(FullDiskWindowTest, CameraInformationSavesRaiseOneNoticeThatGoesOnceSavin
     EXPECT_TRUE(presentedErrors_[0].isStoreError(StoreError::SaveFailed))
         << presentedErrors_[0].description.toStdString();
   }
-  EXPECT_TRUE(notice().contains("not being kept")) << notice().toStdString();
+  // It says what happens to the changes, as it happens: not saved, but kept for the
+  // next save; nowhere that they are not kept.
+  EXPECT_TRUE(notice().startsWith("Changes to sites and favourites are not being saved.")) << notice().toStdString();
+  EXPECT_TRUE(notice().contains("hanges to them are kept, and saved with the next change") ||
+              notice().contains("The changes are kept, and saved with the next change"))
+      << notice().toStdString();
+  for (const char* untrue : {"not being kept", "cannot be kept", "not kept"})
+    EXPECT_FALSE(notice().contains(QLatin1String(untrue))) << notice().toStdString();
 
   ASSERT_TRUE(QFile::remove(filler));
   announceTitles(client, 10);

@@ -149,7 +149,12 @@ TEST_F(StoreWithoutRoomTest, AStoreThatCannotBeWrittenIsShownAndSaysWhyAtStart) 
     ASSERT_EQ(presented_.size(), 1u);
     EXPECT_TRUE(presented_[0].isStoreError(c.notice)) << presented_[0];
     EXPECT_TRUE(presented_[0].description.contains(c.says)) << presented_[0];
-    EXPECT_TRUE(presented_[0].failureReason.contains("changes to them cannot be kept until")) << presented_[0];
+    // What happens to a change, as it happens (below): kept, and saved once there is room;
+    // on a store that stays read-only, kept until the quit.
+    EXPECT_TRUE(presented_[0].failureReason.contains(c.notice == StoreError::DiskFull
+                                                         ? "Changes to them are kept, and saved with the next change"
+                                                         : "changes to them are not saved: they last only until Zelvo quits"))
+        << presented_[0];
     EXPECT_FALSE(stack_->refusal());
     EXPECT_EQ(siteNames(*context), QStringList({"Bank", "Shop"}));
     EXPECT_EQ(context->fetch<Favorite>()->size(), 1u);
@@ -322,7 +327,8 @@ TEST_F(StoreWithoutRoomTest, AStoreWhoseWritesAreRefusedForWantOfRoomOpensReadOn
   ASSERT_NE(context, nullptr) << (presented_.empty() ? StoreError{} : presented_[0]);
   ASSERT_EQ(presented_.size(), 1u);
   EXPECT_TRUE(presented_[0].isStoreError(StoreError::DiskFull)) << presented_[0];
-  EXPECT_TRUE(presented_[0].failureReason.contains("changes to them cannot be kept until")) << presented_[0];
+  EXPECT_TRUE(presented_[0].failureReason.contains("Changes to them are kept, and saved with the next change"))
+      << presented_[0];
   EXPECT_FALSE(stack_->refusal());
   EXPECT_EQ(siteNames(*context), QStringList({"Bank", "Shop"}));
   EXPECT_FALSE(QFileInfo::exists(folder() + "/Zelvo.storedata.lock"));
