@@ -38,8 +38,13 @@ class ByteStream {
   // n > 0 bytes read; 0 at the end of the stream (the peer closed); -1 on error.
   // Called once per BytesAvailable event.
   virtual int64_t read(uint8_t* buffer, int64_t maxLength) = 0;
-  // n bytes taken (possibly fewer than asked, possibly 0); -1 on error.
+  // n bytes taken (possibly fewer than asked, possibly 0 when the stream holds all
+  // it will); -1 on error. SpaceAvailable follows once some of what it holds has gone
+  // out.
   virtual int64_t write(const uint8_t* bytes, int64_t length) = 0;
+  // Bytes taken by write and not yet handed to the network: the writer counts them
+  // with its own backlog.
+  virtual int64_t bytesToWrite() const { return 0; }
   // No event is sent after this.
   virtual void close() = 0;
   virtual StreamError error() const = 0;

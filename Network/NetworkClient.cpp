@@ -39,9 +39,15 @@ std::string NetworkDisconnectionReasonDescription(int reason) {
 
 std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, const StreamError* error) {
   if (reason != NetworkDisconnectionReasonStreamError || !error) return std::nullopt;
-  if (error->code != NetworkClientErrorReceiveTimedOut && error->code != NetworkClientErrorHandshakeTimedOut)
-    return std::nullopt;
-  return error->description;
+  switch (error->code) {
+    case NetworkClientErrorReceiveTimedOut:
+    case NetworkClientErrorHandshakeTimedOut:
+      return error->description;
+    case NetworkClientErrorStoppedReading:
+      return NetworkDisconnectionReasonDescription(reason) + ": the recorder stopped reading";
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<std::string> NetworkDisconnectionErrorDescription(int reason, const StreamError* error) {
@@ -155,7 +161,7 @@ void NetworkClient::sendPacket(std::shared_ptr<Packet> packet) {
   // On the network thread (keep-alive answers, handlers) the write happens at
   // once; from any other thread it is handed over in call order.
   if (thread_->isCurrent()) {
-    enqueue(std::move(packet), SendKind::Other);
+    enqueue(packet, SendKind::Other);
     return;
   }
   // A sender on another thread (a playback queue being drained, say) may still
@@ -178,7 +184,7 @@ void NetworkClient::sendPackets(std::vector<std::shared_ptr<Packet>> packets) {
   if (packets.empty()) return;
   // One task for the whole group: tasks from other threads run before or after it.
   if (thread_->isCurrent()) {
-    for (auto& packet : packets) enqueue(std::move(packet), SendKind::Other);
+    for (const auto& packet : packets) enqueue(packet, SendKind::Other);
     return;
   }
   std::weak_ptr<NetworkClient> weak = weak_from_this();  // held weakly, as in sendPacket
@@ -225,6 +231,11 @@ Observation NetworkClient::addObserver(const std::string& name, NotificationCent
 void NetworkClient::setStreamFactory(StreamFactory factory) { streamFactory_ = std::move(factory); }
 
 void NetworkClient::setHandshakeTimeout(std::chrono::milliseconds timeout) { handshakeTimeout_ = timeout; }
+
+void NetworkClient::setSendStallTimeout(std::chrono::milliseconds timeout) {
+  ZELVO_PRECONDITION(timeout.count() > 0);
+  sendStallTimeout_ = timeout;
+}
 
 void NetworkClient::postNotificationName(const std::string& name, UserInfo userInfo) {
   post(name, std::move(userInfo), {});
@@ -291,7 +302,8 @@ void NetworkClient::requestConnectToHost(const ConnectRequest& request) {
 
   // The receive state is ready before the stream opens: a stream may report an
   // error from inside open().
-  sendQueue_.clear();
+  clearSendQueue();
+  largestSendBacklog_.store(0);
   setPeerInfo(nullptr);
   receivingHeader_ = true;
   inputPacket_ = newInputPacket();
@@ -363,7 +375,7 @@ bool NetworkClient::cleanup() {
   // Released later on this thread: this may run inside one of the stream's own events.
   thread_->post([retired = std::move(stream_)] {});
   inputPacket_.reset();
-  sendQueue_.clear();
+  clearSendQueue();
   setPeerInfo(nullptr);
   ++generation_;
   return true;
@@ -439,10 +451,10 @@ void NetworkClient::receiveBytes(const uint8_t* bytes, int64_t length) {
                                  std::to_string(Packet::MaxPayloadSize) + " accepted"});
         return;
       }
-      // Sized once, for the whole payload or the default size, whichever is
-      // larger: a large payload does not grow step by step, and nothing is
-      // zeroed or moved twice.
-      if (!packet.reserve(std::max<int64_t>(ReceiveCapacity, Packet::HeaderSize + int64_t{payload}))) {
+      // Sized once, for the whole payload: a large payload does not grow step by
+      // step, nothing is zeroed or moved twice, and a small one (a keep-alive)
+      // costs no more than its bytes.
+      if (!packet.reserve(Packet::HeaderSize + int64_t{payload})) {
         disconnectedByError(
             {NetworkClientErrorOutOfMemory, "Out of memory for a packet of " + std::to_string(payload) + " bytes"});
         return;
@@ -458,8 +470,8 @@ void NetworkClient::receiveBytes(const uint8_t* bytes, int64_t length) {
     offset += need;
     packet.flip();
 
-    // Every packet gets a fresh block (handlers may keep theirs), and every block
-    // starts at the default size again whatever the last packet needed.
+    // Every packet gets a fresh block (handlers may keep theirs), sized for its own
+    // payload whatever the last packet needed.
     std::shared_ptr<Packet> received = std::move(inputPacket_);
     receivingHeader_ = true;
     inputPacket_ = newInputPacket();
@@ -527,7 +539,8 @@ void NetworkClient::analyzePacket(const std::shared_ptr<Packet>& packet) {
 }
 
 void NetworkClient::handleAliveMessage(const std::shared_ptr<Packet>&) {
-  auto answer = Packet::createWithMessageType(MessageTypeAlive);
+  // The header alone: a recorder may send these as fast as it likes.
+  auto answer = Packet::createWithMessageType(MessageTypeAlive, Packet::HeaderSize);
   if (!answer) return;
   answer->pack();
   sendPacket(std::move(answer));
@@ -544,7 +557,7 @@ void NetworkClient::sendSyncPacket() {
   packet->pushUint8(1);     // current endian
   packet->pushUint8(1);     // supporting endian
   packet->pack();
-  enqueue(std::move(packet), SendKind::Sync);
+  enqueue(packet, SendKind::Sync);
 }
 
 bool NetworkClient::analyzeSyncPacket(Packet& packet) {
@@ -585,7 +598,7 @@ void NetworkClient::sendLoginRequestPacket(uint32_t encryptionKey) {
   packet->pushBytes(digest.data(), 16);
   packet->pushString("md5");
   packet->pack();
-  enqueue(std::move(packet), SendKind::Login);
+  enqueue(packet, SendKind::Login);
 }
 
 void NetworkClient::handleLoginResponse(Packet& packet) {
@@ -615,7 +628,7 @@ void NetworkClient::handleLoginResponse(Packet& packet) {
 
 // ---- Sending (network thread)
 
-void NetworkClient::enqueue(std::shared_ptr<Packet> packet, SendKind kind) {
+void NetworkClient::enqueue(const std::shared_ptr<Packet>& packet, SendKind kind) {
   if (packet->isFailed()) {
     zelvoLog("Dropped a packet of type %u that could not be built", packet->messageType());
     return;
@@ -633,36 +646,111 @@ void NetworkClient::enqueue(std::shared_ptr<Packet> packet, SendKind kind) {
              describeAddress().c_str(), status);
     return;
   }
-  if (!sendQueue_.empty()) {
-    sendQueue_.push_back({std::move(packet), kind});
+  const int64_t size = packet->remaining();
+  const int64_t waiting = sendBacklog();
+  // A packet larger than the bound still goes when nothing waits before it.
+  if (waiting > 0 && waiting + size > SendBacklogLimit) {
+    recorderStoppedReading(std::to_string(waiting) + " bytes wait to be sent, and " + std::to_string(size) +
+                           " more would pass the bound of " + std::to_string(SendBacklogLimit));
     return;
   }
-  const int64_t n = stream_->write(packet->bufferAt(packet->position()), packet->remaining());
+  bytesAccepted_ += static_cast<uint64_t>(size);
+  if (kind != SendKind::Other) sendMarks_.push_back({bytesAccepted_, kind});
+  const uint8_t* bytes = packet->bufferAt(packet->position());
+  int64_t taken = 0;
+  // Behind what is queued, or written at once; what the stream does not take
+  // waits in the queue, in order, until it says it has room.
+  if (sendQueueHead_ == sendQueue_.size()) {
+    taken = stream_->write(bytes, size);
+    if (taken < 0) {
+      disconnectedByError(stream_->error());
+      return;
+    }
+  }
+  sendQueue_.insert(sendQueue_.end(), bytes + taken, bytes + size);
+  if (waiting == 0) sendWaitingSince_ = std::chrono::steady_clock::now();
+  const uint64_t generation = generation_;
+  sendQueueTaken(taken);
+  if (generation != generation_) return;
+  const int64_t backlog = sendBacklog();
+  if (backlog > largestSendBacklog_.load()) largestSendBacklog_.store(backlog);
+  if (backlog > 0 && !sendStallCheckScheduled_) scheduleSendStallCheck(sendStallTimeout_);
+}
+
+void NetworkClient::handleStreamEventSpaceAvailable() {
+  // Bytes went out: the recorder reads.
+  sendWaitingSince_ = std::chrono::steady_clock::now();
+  if (sendQueueHead_ == sendQueue_.size()) return;
+  const int64_t n =
+      stream_->write(sendQueue_.data() + sendQueueHead_, static_cast<int64_t>(sendQueue_.size() - sendQueueHead_));
   if (n < 0) {
     disconnectedByError(stream_->error());
-  } else if (n == 0) {
-    zelvoLog("WRITE RETURNS ZERO. outputStream:%s", describeAddress().c_str());
-  } else if (n < packet->remaining()) {
-    packet->skip(n);
-    sendQueue_.push_back({std::move(packet), kind});
-  } else {
+    return;
+  }
+  sendQueueHead_ += static_cast<size_t>(n);
+  sendQueueTaken(n);
+}
+
+// Bytes of the queue (or of a packet written at once) the stream has taken: the
+// handshake's packets now whole move the status.
+void NetworkClient::sendQueueTaken(int64_t count) {
+  if (sendQueueHead_ == sendQueue_.size()) {
+    sendQueue_.clear();
+    sendQueueHead_ = 0;
+  } else if (sendQueueHead_ >= sendQueue_.size() / 2) {
+    // Moved down once half of it has gone: each byte is moved at most about once.
+    sendQueue_.erase(sendQueue_.begin(), sendQueue_.begin() + static_cast<std::ptrdiff_t>(sendQueueHead_));
+    sendQueueHead_ = 0;
+  }
+  bytesTaken_ += static_cast<uint64_t>(count);
+  const uint64_t generation = generation_;
+  while (!sendMarks_.empty() && sendMarks_.front().end <= bytesTaken_ && generation == generation_) {
+    const SendKind kind = sendMarks_.front().kind;
+    sendMarks_.pop_front();
     packetSent(kind);
   }
 }
 
-void NetworkClient::handleStreamEventSpaceAvailable() {
-  if (sendQueue_.empty()) return;
-  QueuedPacket& head = sendQueue_.front();
-  const int64_t n = stream_->write(head.packet->bufferAt(head.packet->position()), head.packet->remaining());
-  if (n < 0) {
-    disconnectedByError(stream_->error());
+void NetworkClient::clearSendQueue() {
+  // A check still scheduled belongs to the connection that is going.
+  sendStallCheckScheduled_ = false;
+  sendQueue_ = {};
+  sendQueueHead_ = 0;
+  sendMarks_.clear();
+  bytesAccepted_ = 0;
+  bytesTaken_ = 0;
+}
+
+int64_t NetworkClient::sendBacklog() const {
+  return static_cast<int64_t>(sendQueue_.size() - sendQueueHead_) + (stream_ ? stream_->bytesToWrite() : 0);
+}
+
+void NetworkClient::scheduleSendStallCheck(std::chrono::steady_clock::duration after) {
+  sendStallCheckScheduled_ = true;
+  std::weak_ptr<NetworkClient> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(after), thread_->context(), [weak, generation] {
+    if (auto self = weak.lock()) self->checkSendStall(generation);
+  });
+}
+
+void NetworkClient::checkSendStall(uint64_t generation) {
+  if (generation != generation_) return;  // a later connection has a check of its own
+  sendStallCheckScheduled_ = false;
+  if (!stream_ || sendBacklog() == 0) return;
+  const auto waited = std::chrono::steady_clock::now() - sendWaitingSince_;
+  if (waited < sendStallTimeout_) {
+    scheduleSendStallCheck(sendStallTimeout_ - waited);
     return;
   }
-  head.packet->skip(n);
-  if (head.packet->hasRemaining()) return;
-  const SendKind kind = head.kind;
-  sendQueue_.pop_front();
-  packetSent(kind);
+  recorderStoppedReading(std::to_string(sendBacklog()) + " bytes have waited " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) +
+                         " ms with none sent");
+}
+
+void NetworkClient::recorderStoppedReading(const std::string& how) {
+  zelvoLog("%s stopped reading: %s; disconnecting", describeAddress().c_str(), how.c_str());
+  disconnectedByError({NetworkClientErrorStoppedReading, "Disconnected: the recorder stopped reading"});
 }
 
 void NetworkClient::packetSent(SendKind kind) {

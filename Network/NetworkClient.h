@@ -4,6 +4,12 @@
 // the live, remote-setup and playback clients, which add their messages through
 // the hooks below.
 //
+// What waits to be sent (the bytes of the send queue and those the stream holds) is
+// bounded by SendBacklogLimit, and the connection ends when a packet would pass
+// it, or when bytes have waited DefaultSendStallTimeout with none going out: a
+// recorder that stops reading while it goes on sending (keep-alives, each one
+// answered) would otherwise have the client hold its answers without end.
+//
 // Threads: every stream event, parse, hook and delegate call runs on the client's
 // network thread. connectToHost, disconnect and sendPacket may be called from any
 // thread; their work is posted to the network thread in call order. Notifications
@@ -74,12 +80,14 @@ enum NetworkClientErrorCode : int {
   NetworkClientErrorOutOfMemory = 1004,
   NetworkClientErrorUserNameTooLong = 1005,
   NetworkClientErrorReceiveTimedOut = 1006,
+  NetworkClientErrorStoppedReading = 1007,
 };
 
 // For a connection this client ended because the recorder did not answer in time,
-// the error's words ("Timed out: nothing received from the recorder for 16 s");
-// none for any other end. A plain "Disconnected" would not tell a hung recorder from
-// a lost network.
+// or did not take what was sent to it, the error's words ("Timed out: nothing
+// received from the recorder for 16 s", "Disconnected: the recorder stopped
+// reading"); none for any other end. A plain "Disconnected" would not tell a hung
+// recorder from a lost network.
 std::optional<std::string> NetworkDisconnectionTimeOutDescription(int reason, const StreamError* error);
 // For a connection that failed or broke in a way the client can name, the words
 // that say how, after the reason's own: "Disconnected: connection refused",
@@ -113,10 +121,12 @@ inline const std::string NetworkConnectPasswordKey = "NetworkConnectPasswordKey"
 class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
  public:
   static constexpr int64_t ReadChunkSize = 16384;
-  // The smallest receive block; a larger payload gets a block of its own size.
-  static constexpr int64_t ReceiveCapacity = Packet::DefaultCapacity;
   static constexpr uint64_t ReceivePadding = 8;
   static constexpr std::chrono::milliseconds DefaultHandshakeTimeout{30000};
+  // Bytes waiting to be sent, the stream's included. The client sends commands of a
+  // few dozen bytes: this is tens of thousands of them.
+  static constexpr int64_t SendBacklogLimit = int64_t{1024} * 1024;
+  static constexpr std::chrono::milliseconds DefaultSendStallTimeout{20000};
 
   // Makes the stream for a connect, on the network thread.
   using StreamFactory = std::function<std::shared_ptr<ByteStream>(const std::string& host, uint16_t port)>;
@@ -169,6 +179,12 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   // A connection that has not logged in within this time ends with
   // NetworkDisconnectionReasonStreamError.
   void setHandshakeTimeout(std::chrono::milliseconds timeout);
+  // How long bytes may wait with none going out before the connection ends.
+  void setSendStallTimeout(std::chrono::milliseconds timeout);
+  // Bytes waiting to be sent now, the stream's included. Network thread only.
+  int64_t sendBacklog() const;
+  // The most that waited at once on the current or last connection. Any thread.
+  int64_t largestSendBacklog() const { return largestSendBacklog_.load(); }
   // What a read event does with the bytes it read (the benchmark and the fuzz
   // target feed it directly). Network thread only, with a connection open.
   void receiveBytes(const uint8_t* bytes, int64_t length);
@@ -208,8 +224,9 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
 
  private:
   enum class SendKind { Other, Sync, Login };
-  struct QueuedPacket {
-    std::shared_ptr<Packet> packet;
+  // Where a handshake packet ends in the stream of bytes sent on this connection.
+  struct SendMark {
+    uint64_t end;
     SendKind kind;
   };
   struct ConnectRequest {
@@ -232,8 +249,13 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   bool analyzeSyncPacket(Packet& packet);
   void sendSyncPacket();
   void sendLoginRequestPacket(uint32_t encryptionKey);
-  void enqueue(std::shared_ptr<Packet> packet, SendKind kind);
+  void enqueue(const std::shared_ptr<Packet>& packet, SendKind kind);
   void packetSent(SendKind kind);
+  void sendQueueTaken(int64_t count);
+  void clearSendQueue();
+  void scheduleSendStallCheck(std::chrono::steady_clock::duration after);
+  void checkSendStall(uint64_t generation);
+  void recorderStoppedReading(const std::string& how);
   void handshakeTimedOut(uint64_t generation);
   void setLoginStatus(int status);
   void setPeerInfo(std::shared_ptr<const SyncInfo> info);
@@ -260,7 +282,18 @@ class NetworkClient : public std::enable_shared_from_this<NetworkClient> {
   std::function<void(int)> statusObserver_;
   std::shared_ptr<ByteStream> stream_;
   uint64_t generation_ = 0;  // bumped by every teardown; stale events and timers compare it
-  std::deque<QueuedPacket> sendQueue_;
+  std::chrono::milliseconds sendStallTimeout_ = DefaultSendStallTimeout;
+  // The send queue holds bytes, not packets: a packet of eight bytes (a keep-alive's
+  // answer) would cost some twenty times its size as a queued object, and the bound
+  // is on what the queue holds. Bytes before sendQueueHead_ have gone.
+  std::vector<uint8_t> sendQueue_;
+  size_t sendQueueHead_ = 0;
+  uint64_t bytesAccepted_ = 0;  // given to the send path on this connection
+  uint64_t bytesTaken_ = 0;     // of those, taken by the stream
+  std::deque<SendMark> sendMarks_;
+  std::atomic<int64_t> largestSendBacklog_{0};
+  std::chrono::steady_clock::time_point sendWaitingSince_{};  // or since bytes last went out
+  bool sendStallCheckScheduled_ = false;
   std::shared_ptr<Packet> inputPacket_;
   bool receivingHeader_ = true;
   std::string host_;

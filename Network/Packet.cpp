@@ -1,5 +1,6 @@
 #include "Network/Packet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,8 +22,8 @@ std::shared_ptr<Packet> Packet::create(int64_t capacity, uint64_t paddingBytes) 
   return std::make_shared<Packet>(ConstructionTag{}, block, capacity, paddingBytes);
 }
 
-std::shared_ptr<Packet> Packet::createWithMessageType(uint16_t messageType) {
-  std::shared_ptr<Packet> packet = create();
+std::shared_ptr<Packet> Packet::createWithMessageType(uint16_t messageType, int64_t capacity) {
+  std::shared_ptr<Packet> packet = create(std::max(capacity, HeaderSize));
   if (!packet) return nullptr;
   packet->pushUint16(Marker, 0);
   packet->pushUint16(messageType, 2);

@@ -27,8 +27,10 @@ class Packet : public ByteBuffer, public std::enable_shared_from_this<Packet> {
 
   // nullptr when the block cannot be allocated (or the capacity is out of range).
   static std::shared_ptr<Packet> create(int64_t capacity = DefaultCapacity, uint64_t paddingBytes = 0);
-  // create(), then the header with the type, payload length 0, and the cursor at 8.
-  static std::shared_ptr<Packet> createWithMessageType(uint16_t messageType);
+  // create(capacity), then the header with the type, payload length 0, and the
+  // cursor at 8. A packet with little or no payload is built with a small capacity:
+  // it grows if it must.
+  static std::shared_ptr<Packet> createWithMessageType(uint16_t messageType, int64_t capacity = DefaultCapacity);
 
   ~Packet() override;
 

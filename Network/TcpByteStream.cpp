@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QTcpSocket>
+#include <algorithm>
 
 #include "Foundation/Log.h"
 
@@ -22,6 +23,7 @@ void TcpByteStream::open() {
   socket_->setReadBufferSize(ReadBufferLimit);
   QObject::connect(socket_, &QTcpSocket::connected, socket_, [this] { connected(); });
   QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { drain(); });
+  QObject::connect(socket_, &QTcpSocket::bytesWritten, socket_, [this] { emitEvent(SpaceAvailable); });
   QObject::connect(socket_, &QTcpSocket::disconnected, socket_, [this] {
     peerEnded();
     drain();
@@ -97,6 +99,9 @@ int64_t TcpByteStream::read(uint8_t* buffer, int64_t maxLength) {
 
 int64_t TcpByteStream::write(const uint8_t* bytes, int64_t length) {
   if (!socket_ || closed_) return -1;
+  const int64_t room = std::max<int64_t>(0, WriteBufferLimit - socket_->bytesToWrite());
+  length = std::min(length, room);
+  if (length == 0) return 0;
   qint64 n = socket_->write(reinterpret_cast<const char*>(bytes), length);
   if (n < 0) error_ = {socket_->error(), socket_->errorString().toStdString()};
   return n;
@@ -116,6 +121,8 @@ void TcpByteStream::close() {
   socket_->deleteLater();
   socket_ = nullptr;
 }
+
+int64_t TcpByteStream::bytesToWrite() const { return socket_ ? socket_->bytesToWrite() : 0; }
 
 int64_t TcpByteStream::bufferedBytes() const { return socket_ ? socket_->bytesAvailable() : 0; }
 

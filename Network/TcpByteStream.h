@@ -16,6 +16,10 @@
 // is slower than the recorder, the rest waits in the kernel, and TCP's window
 // makes the recorder wait, instead of the backlog growing inside the program.
 // Qt reads on from the kernel once reads have made room.
+//
+// Qt's write buffer has no bound either, so write takes only what keeps it within
+// WriteBufferLimit (possibly nothing) and leaves the rest with the writer, which
+// hears SpaceAvailable each time Qt has handed bytes to the kernel.
 
 #include <QString>
 #include <cstdint>
@@ -34,6 +38,11 @@ class TcpByteStream : public ByteStream {
   // Sixteen reads of the client's chunk: a whole key frame of a D1 camera, and a
   // few hundred milliseconds of a busy recorder's cameras.
   static constexpr int64_t ReadBufferLimit = int64_t{256} * 1024;
+  // Qt hands its buffer to the kernel once per turn of the event loop, in which it
+  // reads at most ReadBufferLimit: as much may go out as came in, so a recorder that
+  // reads what it is sent never sees the client's queue grow (each keep-alive read
+  // is answered with as many bytes). What does not fit waits in the client's queue.
+  static constexpr int64_t WriteBufferLimit = ReadBufferLimit;
 
   TcpByteStream(QString host, uint16_t port);
   ~TcpByteStream() override;
@@ -44,6 +53,7 @@ class TcpByteStream : public ByteStream {
   int64_t write(const uint8_t* bytes, int64_t length) override;
   void close() override;
   StreamError error() const override { return error_; }
+  int64_t bytesToWrite() const override;
 
   // The socket's descriptor once open, -1 before (tests read its options).
   intptr_t socketDescriptor() const;

@@ -73,14 +73,18 @@ TEST_F(Framing, AKeepAliveIsAnsweredAtTheEndAndInTheMiddleOfAChunk) {
   EXPECT_EQ(client->analyzedTypes(), (std::vector<uint16_t>{MessageTypeAlive, MessageTypeAlive, UnknownType}));
 }
 
-TEST_F(Framing, AfterALargePacketTheNextBufferStartsAtTheDefaultSizeAgain) {
+// Each receive block is sized once for its own payload, after a large one too; a
+// keep-alive's is its header.
+TEST_F(Framing, EachReceiveBufferIsSizedForItsOwnPayload) {
   logIn();
-  stream->receive(concat({framePacket(UnknownType, Bytes(100000, 1)), framePacket(OtherUnknownType, {2})}));
+  stream->receive(concat({framePacket(UnknownType, Bytes(100000, 1)), framePacket(OtherUnknownType, {2}),
+                          keepAliveBytes()}));
   auto packets = client->analyzedPackets();
-  ASSERT_EQ(packets.size(), 2u);
+  ASSERT_EQ(packets.size(), 3u);
   EXPECT_EQ(packets[0].payload.size(), 100000u);
-  EXPECT_EQ(packets[0].capacity, Packet::HeaderSize + 100000);  // sized once for its payload
-  EXPECT_EQ(packets[1].capacity, NetworkClient::ReceiveCapacity);
+  EXPECT_EQ(packets[0].capacity, Packet::HeaderSize + 100000);
+  EXPECT_EQ(packets[1].capacity, Packet::HeaderSize + 1);
+  EXPECT_EQ(packets[2].capacity, Packet::HeaderSize);
 }
 
 TEST_F(Framing, APayloadOfExactlyTheCapIsReceived) {
@@ -144,26 +148,34 @@ TEST_F(Framing, APacketSentWhileAnotherIsPartlyWrittenWaitsBehindIt) {
   EXPECT_EQ(stream->written(), Bytes(first.begin(), first.begin() + 3));
   EXPECT_EQ(stream->writeCalls() - callsBefore, 1);  // the second was queued, not written
 
-  stream->planWrites({4});
+  EXPECT_EQ(client->sendBacklog(), static_cast<int64_t>(first.size() + second.size() - 3));
+
+  // One write per event, of all that waits; the stream takes what it can.
+  stream->planWrites({4, 0});
   stream->signalSpaceAvailable();
   EXPECT_EQ(stream->written(), Bytes(first.begin(), first.begin() + 7));
-  stream->signalSpaceAvailable();  // finishes the first; one packet per event
-  EXPECT_EQ(stream->written(), first);
+  stream->signalSpaceAvailable();  // nothing taken: all still waits
+  EXPECT_EQ(stream->written(), Bytes(first.begin(), first.begin() + 7));
   stream->signalSpaceAvailable();
   EXPECT_EQ(stream->written(), concat({first, second}));
+  EXPECT_EQ(client->sendBacklog(), 0);
+  const int callsAfter = stream->writeCalls();
   stream->signalSpaceAvailable();  // nothing left: nothing written
-  EXPECT_EQ(stream->written(), concat({first, second}));
+  EXPECT_EQ(stream->writeCalls(), callsAfter);
   EXPECT_TRUE(client->isConnected());
 }
 
-TEST_F(Framing, AWriteOfZeroBytesDropsThatPacketAndKeepsTheConnection) {
+// A stream that takes nothing now has no room yet: the packet waits for it, and
+// the next goes behind it. Nothing is lost.
+TEST_F(Framing, AWriteOfZeroBytesKeepsThePacketUntilThereIsRoom) {
   logIn();
-  LogCapture log;
   stream->planWrites({0});
   client->sendPacket(packet(MessageTypeVideoChannelMask, {1}));
   client->sendPacket(packet(MessageTypeAudioChannelMask, {2}));
-  EXPECT_TRUE(log.contains("WRITE RETURNS ZERO. outputStream:recorder.test:9000"));
-  EXPECT_EQ(stream->written(), framePacket(MessageTypeAudioChannelMask, {2}));
+  EXPECT_TRUE(stream->written().empty());
+  stream->signalSpaceAvailable();
+  EXPECT_EQ(stream->written(), concat({framePacket(MessageTypeVideoChannelMask, {1}),
+                                       framePacket(MessageTypeAudioChannelMask, {2})}));
   EXPECT_TRUE(client->isConnected());
 }
 

@@ -63,6 +63,8 @@ TEST(DisconnectionReason, ErrorDescriptions) {
        "Disconnected: the recorder sent data that is not its protocol"},
       {8, StreamError{NetworkClientErrorReceiveTimedOut, "Timed out: nothing received from the recorder for 16 s"},
        "Timed out: nothing received from the recorder for 16 s"},
+      {8, StreamError{NetworkClientErrorStoppedReading, "Disconnected: the recorder stopped reading"},
+       "Disconnected: the recorder stopped reading"},
       {8, StreamError{NetworkClientErrorOutOfMemory, "Out of memory"}, std::nullopt},
       {8, StreamError{QAbstractSocket::UnknownSocketError, "Unknown error"}, std::nullopt},
       {8, std::nullopt, std::nullopt},

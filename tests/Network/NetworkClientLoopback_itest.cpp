@@ -437,6 +437,43 @@ TEST_F(Loopback, KeepAlivesAreAnsweredAloneCoalescedAndLast) {
   EXPECT_TRUE(client->isConnected());
 }
 
+// A recorder that logs in, then sends keep-alives as fast as the client takes them
+// and never reads again: the answers the client holds reach the bound and no more,
+// and the connection ends saying why, well within the stall time.
+TEST_F(Loopback, ARecorderThatStopsReadingWhileFloodingKeepAlivesIsCut) {
+  startRecorder();
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> flooded{0};
+  recorder->addLoginHook([&](emulator::Session& session) {
+    // Runs on the connection's own thread, which reads nothing while it runs.
+    Bytes flood;
+    for (int i = 0; i < 1024; ++i) {
+      const Bytes alive = emulator::framePacket(MessageTypeAlive, {});
+      flood.insert(flood.end(), alive.begin(), alive.end());
+    }
+    while (!stop.load() && session.sendRaw(flood)) flooded += 1024;
+  });
+  connect();
+  ASSERT_TRUE(waitForLogin());
+  const auto loggedIn = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([&] { return observer->count(NetworkDisconnectedNotification) == 1; },
+                        std::chrono::milliseconds(NetworkClient::DefaultSendStallTimeout) + std::chrono::seconds(60)));
+  const auto cut = std::chrono::steady_clock::now() - loggedIn;
+  stop = true;
+  auto last = observer->lastDisconnect();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->reason, NetworkDisconnectionReasonStreamError);
+  ASSERT_TRUE(last->error);
+  EXPECT_EQ(last->error->code, NetworkClientErrorStoppedReading);
+  EXPECT_EQ(NetworkDisconnectionErrorDescription(last->reason, &*last->error),
+            "Disconnected: the recorder stopped reading");
+  // Cut by the bound, reached to within one answer.
+  EXPECT_LE(client->largestSendBacklog(), NetworkClient::SendBacklogLimit);
+  EXPECT_GT(client->largestSendBacklog(), NetworkClient::SendBacklogLimit - Packet::HeaderSize);
+  EXPECT_LT(cut, NetworkClient::DefaultSendStallTimeout) << "flooded " << flooded.load() << " keep-alives";
+  ASSERT_TRUE(recorder->waitForClosed(0));
+}
+
 TEST_F(Loopback, ThePayloadCapHoldsOverTheSocket) {
   startRecorder();
   connect();

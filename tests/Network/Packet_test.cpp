@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zelvo {
@@ -13,11 +14,21 @@ Bytes toSend(const Packet& packet) {
   return Bytes(packet.bufferAt(packet.position()), packet.bufferAt(packet.limit()));
 }
 
+// Also built in a block of its header's size (a keep-alive's answer), which grows
+// if anything is pushed after all.
 TEST(Packet, KeepAliveIsEightBytes) {
-  auto packet = Packet::createWithMessageType(MessageTypeAlive);
-  packet->pack();
-  EXPECT_EQ(toSend(*packet), (Bytes{0x06, 0x17, 0x00, 0x07, 0, 0, 0, 0}));
-  EXPECT_EQ(packet->payloadSize(), 0u);
+  for (int64_t capacity : {Packet::DefaultCapacity, Packet::HeaderSize, int64_t{0}}) {
+    SCOPED_TRACE(capacity);
+    auto packet = Packet::createWithMessageType(MessageTypeAlive, capacity);
+    EXPECT_EQ(packet->capacity(), std::max(capacity, Packet::HeaderSize));
+    auto grown = Packet::createWithMessageType(MessageTypeAlive, capacity);
+    packet->pack();
+    EXPECT_EQ(toSend(*packet), (Bytes{0x06, 0x17, 0x00, 0x07, 0, 0, 0, 0}));
+    EXPECT_EQ(packet->payloadSize(), 0u);
+    grown->pushUint16(0xBEEF);
+    grown->pack();
+    EXPECT_EQ(toSend(*grown), (Bytes{0x06, 0x17, 0x00, 0x07, 0, 0, 0, 2, 0xBE, 0xEF}));
+  }
 }
 
 TEST(Packet, PackWritesThePayloadLength) {

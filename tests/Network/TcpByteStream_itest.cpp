@@ -207,6 +207,62 @@ TEST(TcpByteStream, ReadBufferStaysWithinItsLimitWhileTheReaderIsSlow) {
   stream.close();
 }
 
+// A peer that reads nothing for a while: the stream takes bytes only while what it
+// holds is within its bound (what it does not take stays with the writer), and
+// once the peer reads again it says there is room, and every byte taken arrives.
+TEST(TcpByteStream, WritesStopAtTheBufferLimitWhileThePeerReadsNothing) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  TcpByteStream stream("127.0.0.1", ntohs(address.sin_port));
+  bool open = false, failed = false;
+  int spaceEvents = 0;
+  stream.setEventHandler([&](ByteStream::Event event) {
+    open = open || event == ByteStream::OpenCompleted;
+    failed = failed || event == ByteStream::ErrorOccurred;
+    if (event == ByteStream::SpaceAvailable) ++spaceEvents;
+  });
+  stream.open();
+  ASSERT_TRUE(waitUntil([&] { return open; }));
+  const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  ASSERT_GE(peer, 0);
+
+  std::vector<uint8_t> chunk(64 * 1024);
+  for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 7);
+  int64_t taken = 0;
+  int64_t lastTake = 0;
+  // Writes with the event loop turning in between (Qt hands its buffer to the kernel
+  // there) until the kernel's buffers are full and the stream's own bound is reached.
+  ASSERT_TRUE(waitUntil([&] {
+    lastTake = stream.write(chunk.data() + taken % 7, static_cast<int64_t>(chunk.size()) - 7);
+    if (lastTake > 0) taken += lastTake;
+    return lastTake < static_cast<int64_t>(chunk.size()) - 7 && stream.bytesToWrite() >= TcpByteStream::WriteBufferLimit;
+  }, std::chrono::seconds(60)));
+  EXPECT_EQ(stream.bytesToWrite(), TcpByteStream::WriteBufferLimit);
+  EXPECT_EQ(stream.write(chunk.data(), 1), 0);  // full: nothing taken, no error
+  EXPECT_FALSE(failed);
+
+  // The peer reads again: room is announced, and everything taken arrives.
+  const int before = spaceEvents;
+  int64_t received = 0;
+  std::vector<uint8_t> buffer(256 * 1024);
+  ASSERT_TRUE(waitUntil([&] {
+    for (ssize_t n; (n = recv(peer, buffer.data(), buffer.size(), 0)) > 0;) received += n;
+    return received == taken;
+  }, std::chrono::seconds(60)));
+  EXPECT_GT(spaceEvents, before);
+  EXPECT_EQ(stream.bytesToWrite(), 0);
+  stream.close();
+  close(peer);
+  close(listener);
+}
+
 TEST(RecorderEmulatorProgram, AClientLogsInToIt) {
   QProcess program;
   program.start(ZELVO_RECORDER_EMULATOR_PATH, {"--port", "0", "--user", "operator:pass:2", "--video-in", "8", "--keep-alive", "1"});

@@ -44,6 +44,8 @@ void usage() {
       "                       second (1 to 1000)\n"
       "  --title-changes N    after each login, retitle the cameras N times in turn, as fast as the\n"
       "                       connection takes it (1 to 10000000)\n"
+      "  --stop-reading       after each login, read nothing more from the client and send it\n"
+      "                       keep-alives as fast as it takes them (a recorder that stopped reading)\n"
       "  --verbose            print every packet the client sends\n"
       "  --advertise NAME     announce the recorder on the local network (DNS-SD, Avahi)\n"
       "Live clients are served on the port, remote-setup clients on the port + 2.\n");
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   RecorderConfig config;
   bool usersGiven = false;
   bool verbose = false;
+  bool stopReading = false;
   long keepAliveSeconds = 0;
   long eventsPerSecond = 0;
   long titleChanges = 0;
@@ -157,6 +160,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--advertise") {
       advertiseName = value();
       ok = !advertiseName.empty();
+    } else if (arg == "--stop-reading") {
+      stopReading = true;
     } else if (arg == "--verbose") {
       verbose = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -187,6 +192,21 @@ int main(int argc, char** argv) {
     std::printf("connection %d: logged in as %s\n", session.index(), session.userName().c_str());
     std::fflush(stdout);
   });
+  if (stopReading) {
+    // The connection's own thread runs this, and reads nothing while it does; the
+    // client's end of the connection ends it.
+    emulator.addLoginHook([](Session& session) {
+      Bytes flood;
+      for (int i = 0; i < 1024; ++i) {
+        const Bytes alive = framePacket(7, {});
+        flood.insert(flood.end(), alive.begin(), alive.end());
+      }
+      long long sent = 0;
+      while (!stopRequested && session.sendRaw(flood)) sent += 1024;
+      std::printf("connection %d: ended after %lld keep-alives\n", session.index(), sent);
+      std::fflush(stdout);
+    });
+  }
   if (!emulator.start(static_cast<uint16_t>(port), address)) {
     std::fprintf(stderr, "cannot listen on %s:%ld: %s\n", address.c_str(), port, std::strerror(errno));
     return 1;
