@@ -6,39 +6,42 @@ namespace zelvo {
 
 void SilenceWatch::reset(TimePoint now) {
   *this = SilenceWatch();
-  login_ = now;
   lastPacket_ = now;
 }
 
 void SilenceWatch::packetReceived(TimePoint now, bool isKeepAlive) {
   now = std::max(lastPacket_, now);
-  lastPacket_ = now;
-  if (!isKeepAlive) return;
+  if (!isKeepAlive) {
+    lastPacket_ = now;
+    return;
+  }
   if (lastKeepAlive_) {
+    // Judged against the limit in force while it lasted, before it is learnt.
     const Duration gap = now - *lastKeepAlive_;
-    if (gap <= allowedAfter(*lastKeepAlive_)) {
+    if (std::chrono::floor<std::chrono::seconds>(gap) <= currentLimit()) {
       gaps_[gapCount_ % GapsRemembered] = gap;
       ++gapCount_;
     }
   }
+  lastPacket_ = now;
   lastKeepAlive_ = now;
 }
 
-SilenceWatch::Duration SilenceWatch::allowedAfter(TimePoint from) const {
-  if (gapCount_ == 0) return std::max<Duration>(ProvisionalLimit, login_ + ProvisionalWindow - from);
+std::chrono::seconds SilenceWatch::currentLimit() const {
+  if (gapCount_ == 0) return FirstGapLimit;
   const size_t known = std::min(gapCount_, GapsRemembered);
   const Duration longest = *std::max_element(gaps_.begin(), gaps_.begin() + static_cast<std::ptrdiff_t>(known));
-  return std::max<Duration>(MinimumLimit, GapFactor * longest);
+  return std::max<std::chrono::seconds>(MinimumLimit, std::chrono::ceil<std::chrono::seconds>(GapFactor * longest));
 }
 
-std::optional<SilenceWatch::Duration> SilenceWatch::limit() const {
+std::optional<std::chrono::seconds> SilenceWatch::limit() const {
   if (!lastKeepAlive_) return std::nullopt;
-  return allowedAfter(lastPacket_);
+  return currentLimit();
 }
 
 bool SilenceWatch::hasExpired(TimePoint now) const {
-  const std::optional<Duration> allowed = limit();
-  return allowed && silence(now) > *allowed;
+  const std::optional<std::chrono::seconds> allowed = limit();
+  return allowed && wholeSilence(now) > *allowed;
 }
 
 }  // namespace zelvo

@@ -1,27 +1,33 @@
 #pragma once
 // Tells a recorder that hangs with its connection up from one that is only idle.
 //
-// The limit is learnt from the recorder's own keep-alives, and only from the gaps
-// between two of them: when the first one comes after the login says nothing of the
-// period, since a recorder's keep-alive timer may run free of the connection or fire
-// at once. A silence longer than three times the longest of the last few gaps, and
-// never shorter than MinimumLimit, means the recorder is gone. Any packet ends a
-// silence.
+// The rule. Limits are whole seconds, and the recorder counts as hung once the
+// silence since its last packet (any packet), in whole seconds, exceeds the limit:
+//   - before its first keep-alive: never (an idle recorder may say nothing, and one
+//     that sends no keep-alives is never judged);
+//   - after its first keep-alive, before a gap between two is known: FirstGapLimit,
+//     the longest gap a recorder of the longest period provided for sends (90 s,
+//     40 % late) and a little room. The first one's time after the login says
+//     nothing of the period: a recorder's keep-alive timer may run free of the
+//     connection and fire at once or a whole period on;
+//   - once gaps are known: GapFactor times the longest of the last GapsRemembered
+//     gaps, and never less than MinimumLimit.
+// So a hang is cut once the silence reaches the limit and a second more, and the
+// client looks every second: within max(15 s, 4 x the longest recent gap) + 3 s
+// of the last packet, and 130 s after it while only one keep-alive has come (160 s
+// after the login when that one came within 30 s of it).
 //
-// Until a gap is known the limit is provisional: ProvisionalLimit after the last
-// packet (the longest keep-alive period provided for, and some room), and never
-// before ProvisionalWindow has passed since the login. So an idle recorder whose
-// keep-alives come up to a minute apart gets to send its second one, and one that
-// hangs after its first is still cut.
+// Why these figures hold for healthy recorders: gaps that wander by 40 % either way
+// stay within 1.4 / 0.6 = 2.3 times one another, and a period that doubles gives a
+// gap at most 2.8 times the period, while the longest of eight gaps is almost never
+// below 0.7 of it. Eight gaps, not all of them, so one late keep-alive is soon
+// forgotten.
 //
 // A gap teaches only if the connection would have lived through it on the
-// keep-alives alone, that is if it is no longer than what the last keep-alive
-// allowed. A longer one was survived only because other packets flowed (the
-// keep-alives stalled while pictures went on): it is no keep-alive period, and
-// learning it would let the next hang go uncut for as long. The last few gaps, not
-// all of them, set the limit, so one late keep-alive is soon forgotten.
-//
-// A recorder that sends no keep-alives is never judged: an idle one may say nothing.
+// keep-alives alone, that is if it did not pass what the last keep-alive allowed.
+// A longer one was survived only because other packets flowed (the keep-alives
+// stalled while pictures went on): it is no keep-alive period, and learning it
+// would let the next hang go uncut for as long.
 //
 // A plain value on the caller's clock; not safe for concurrent use.
 
@@ -38,26 +44,28 @@ class SilenceWatch {
   using TimePoint = Clock::time_point;
   using Duration = Clock::duration;
   static constexpr std::chrono::seconds MinimumLimit{15};
-  static constexpr int GapFactor = 3;
-  static constexpr size_t GapsRemembered = 3;
-  static constexpr std::chrono::seconds ProvisionalLimit{65};
-  static constexpr std::chrono::seconds ProvisionalWindow{100};
+  static constexpr int GapFactor = 4;
+  static constexpr size_t GapsRemembered = 8;
+  static constexpr std::chrono::seconds FirstGapLimit{128};
 
   // A new connection (the login): nothing learnt yet, the silence counted from now.
   void reset(TimePoint now);
   void packetReceived(TimePoint now, bool isKeepAlive);
-  // The silence allowed after the last packet; none until the first keep-alive.
-  std::optional<Duration> limit() const;
-  // A keep-alive period has been learnt (the limit is no longer provisional).
+  // The silence allowed after the last packet, in whole seconds; none until the
+  // first keep-alive.
+  std::optional<std::chrono::seconds> limit() const;
+  // A keep-alive period has been learnt (the limit is no longer the first gap's).
   bool knowsPeriod() const { return gapCount_ > 0; }
   Duration silence(TimePoint now) const { return now - lastPacket_; }
+  // The silence in whole seconds, as the limit is counted and the log says it.
+  std::chrono::seconds wholeSilence(TimePoint now) const {
+    return std::chrono::floor<std::chrono::seconds>(silence(now));
+  }
   bool hasExpired(TimePoint now) const;
 
  private:
-  // The silence allowed after a packet that came at `from`.
-  Duration allowedAfter(TimePoint from) const;
+  std::chrono::seconds currentLimit() const;
 
-  TimePoint login_{};
   TimePoint lastPacket_{};
   std::optional<TimePoint> lastKeepAlive_;
   std::array<Duration, GapsRemembered> gaps_{};

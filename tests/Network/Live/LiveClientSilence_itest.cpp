@@ -89,11 +89,14 @@ class HungRecorder : public ::testing::Test {
   std::unique_ptr<ClientObserver> observer;
 };
 
-TEST_F(HungRecorder, ThatSentKeepAlivesEveryTenSecondsIsCutWithinThirtyFive) {
+// Four times its gap of 10 s, and the second past it.
+TEST_F(HungRecorder, ThatSentKeepAlivesEveryTenSecondsIsCutWithinFortyTwo) {
   keepAlivesComeEvery(10s, 5);
   recorder->lastSession()->hang();
   EXPECT_TRUE(client->isConnected());
-  advance(35s);
+  ASSERT_TRUE(checkedAt(clockMs.load() + 40'900));
+  EXPECT_TRUE(client->isConnected());
+  advance(1s);
   ASSERT_TRUE(waitUntil([&] { return observer->count(NetworkDisconnectedNotification) == 1; }));
   auto cut = observer->lastDisconnect();
   EXPECT_EQ(cut->reason, NetworkDisconnectionReasonStreamError);
@@ -122,9 +125,11 @@ TEST_F(HungRecorder, AnIdleRecorderSendingKeepAlivesEveryTwentySecondsIsNeverCut
 }
 
 // Keep-alives every 3 s, and the recorder hangs after the second: the period is
-// known (max(15 s, 3 x 3 s)), so the client cuts it 15 s after that keep-alive, and
-// says for how long it heard nothing.
+// known (max(15 s, 4 x 3 s)), so the client cuts it once 15 s have passed since that
+// keep-alive, in whole seconds, and says for how long it heard nothing: the log's
+// figures say the same.
 TEST_F(HungRecorder, ThatHangsAfterItsSecondKeepAliveIsCutFifteenSecondsOn) {
+  test::LogCapture log;
   keepAlivesComeEvery(3s, 2);
   recorder->lastSession()->hang();
   // Quiet until 15 s have passed since the keep-alive, and not a moment less.
@@ -141,25 +146,27 @@ TEST_F(HungRecorder, ThatHangsAfterItsSecondKeepAliveIsCutFifteenSecondsOn) {
   EXPECT_EQ(cut->error->code, NetworkClientErrorReceiveTimedOut);
   EXPECT_EQ(cut->error->description, "Timed out: nothing received from the recorder for 16 s");
   EXPECT_EQ(NetworkDisconnectionTimeOutDescription(cut->reason, &*cut->error), cut->error->description);
+  EXPECT_TRUE(log.contains("Nothing from the recorder for 16 s (its keep-alives allow 15 s): disconnecting"));
   ASSERT_TRUE(recorder->waitForClosed(0));
 }
 
 // The recorder hangs right after its first keep-alive, 3 s after the login: no period
 // is known yet, so the client waits as long as the slowest recorder's second one may
-// take, and cuts it 100 s after the login.
-TEST_F(HungRecorder, ThatHangsAfterItsFirstKeepAliveIsCutWithinAHundredSecondsOfTheLogin) {
+// take (a 90 s period, 40 % late), and cuts it once 128 s have passed since, in whole
+// seconds.
+TEST_F(HungRecorder, ThatHangsAfterItsFirstKeepAliveIsCutWithin130SecondsOfIt) {
   keepAlivesComeEvery(3s, 1);
   recorder->lastSession()->hang();
-  for (int64_t at : {20'000, 63'000, 68'500, 99'000, 100'000}) {
+  for (int64_t at : {20'000, 63'000, 100'000, 129'000, 131'900}) {
     ASSERT_TRUE(checkedAt(LoginMs + at)) << "cut before " << at << " ms";
     EXPECT_TRUE(client->isConnected());
   }
-  clockMs = LoginMs + 100'500;
+  clockMs = LoginMs + 132'500;
   ASSERT_TRUE(waitUntil([&] { return observer->count(NetworkDisconnectedNotification) == 1; }));
   auto cut = observer->lastDisconnect();
   ASSERT_TRUE(cut->error);
   EXPECT_EQ(cut->error->code, NetworkClientErrorReceiveTimedOut);
-  EXPECT_EQ(cut->error->description, "Timed out: nothing received from the recorder for 97 s");
+  EXPECT_EQ(cut->error->description, "Timed out: nothing received from the recorder for 129 s");
   ASSERT_TRUE(recorder->waitForClosed(0));
 }
 
