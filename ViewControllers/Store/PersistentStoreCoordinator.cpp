@@ -1,11 +1,13 @@
 #include "ViewControllers/Store/PersistentStoreCoordinator.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -16,9 +18,11 @@
 #include <QSysInfo>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "Foundation/Assert.h"
 #include "Foundation/Log.h"
+#include "ViewControllers/Store/PlainFile.h"
 #include "ViewControllers/Store/StoreRows.h"
 
 namespace zelvo {
@@ -70,7 +74,9 @@ bool report(StoreError* error, StoreError value) {
 struct PersistentStoreCoordinator::Private {
   QString connectionName;
   std::unique_ptr<QLockFile> lock;
-  int fileLock = -1;  // the store file, open to hold its advisory lock
+  // The store file, open for the whole run: it holds the file's advisory lock where the
+  // file system has one, and tells whether the file at the path is still this one.
+  int file = -1;
   std::unique_ptr<StoreContents> contents;
   // Set while the store is open read-only: why changes cannot be saved.
   std::optional<StoreError> notice;
@@ -92,8 +98,8 @@ struct PersistentStoreCoordinator::Private {
   void close() {
     closeConnection();
     lock.reset();
-    if (fileLock >= 0) ::close(fileLock);
-    fileLock = -1;
+    if (file >= 0) ::close(file);
+    file = -1;
   }
 };
 
@@ -566,43 +572,87 @@ StoreError alreadyRunning(const QString& path, qint64 pid) {
 // The instance lock that needs neither free space nor a writable folder: an advisory
 // lock on the store file itself, held while the file is open here and let go by the
 // system when the process ends. SQLite's own locks are of the other kind (fcntl) and
-// do not meet it. The descriptor; or -1 with the error (AlreadyInUse while another
-// process holds it); or -2 on a file system without such locks, said in the log.
-int lockStoreFile(const QString& path, StoreError* error) {
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+// do not meet it. The file is opened as a plain file or not at all: a FIFO put in its
+// place is refused, not waited on.
+enum class StoreFileLock { Held, Unsupported, Refused };
+
+StoreFileLock lockStoreFile(const QString& path, int* file, StoreError* error) {
+  QString problem;
+  const int fd = openPlainFile(path, O_RDONLY, &problem);
   if (fd < 0) {
-    report(error, openFailed(path, posixError(errno)));
-    return -1;
+    report(error, problem == notAPlainFileReason() ? notAStore(path, problem) : openFailed(path, problem));
+    return StoreFileLock::Refused;
   }
   int result;
   do {
     result = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return fd;
+  if (result == 0) {
+    *file = fd;
+    return StoreFileLock::Held;
+  }
   const int failure = errno;
-  ::close(fd);
   if (failure == EWOULDBLOCK) {
+    ::close(fd);
     // The holder is named where the lock file beside the store says it is on this machine.
     qint64 pid = 0;
     QString host, application;
     QLockFile beside(QFileInfo(path).absolutePath() + QLatin1Char('/') + PersistentStoreCoordinator::kLockFileName);
     if (!beside.getLockInfo(&pid, &host, &application) || host != QSysInfo::machineHostName()) pid = 0;
     report(error, alreadyRunning(path, pid));
-    return -1;
+    return StoreFileLock::Refused;
   }
   zelvoLog("Store: %s cannot be locked (%s); only the lock file beside it keeps a second instance out",
-           native.constData(), std::strerror(failure));
-  return -2;
+           QFile::encodeName(path).constData(), std::strerror(failure));
+  *file = fd;
+  return StoreFileLock::Unsupported;
 }
 
+// Whether a live process holds the lock file's own advisory lock, which QLockFile takes
+// for as long as it holds the lock and the system lets go of with the process. Unknown
+// where the file system has no such locks.
+enum class LockHolder { Live, None, Unknown };
+
+LockHolder lockFileHolder(const QString& lockPath) {
+  const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? LockHolder::None : LockHolder::Unknown;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  const int failure = errno;
+  ::close(fd);  // and with it the lock, if this took it
+  if (result == 0) return LockHolder::None;
+  return failure == EWOULDBLOCK ? LockHolder::Live : LockHolder::Unknown;
+}
+
+// A process of this machine that has ended: none has that number, or it is a zombie
+// its parent has not yet reaped. A process of another user answers EPERM and is alive.
+bool processIsGone(qint64 pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  // "pid (name) state ...": the name may hold anything, the state follows its last ')'.
+  const QByteArray line = stat.read(4096);
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0 || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
+// A lock file without an owner: a process killed between making it and writing who it
+// is. QLockFile writes the owner at once, so one this old has no live maker.
+constexpr qint64 kUnnamedLockSeconds = 10;
+
 // One instance at a time: two contexts on one file would overwrite each other's rows.
-// Where this process holds the store file's own lock (storeLocked), no other process uses
-// the store, whatever the lock file beside it says: a crash leaves it behind, and it may
-// name a host this machine no longer is, or another machine that shares the folder. It is
-// then taken over. Only where the store cannot be locked does the lock file decide, and
-// it is never stale by age there, only when its process is gone.
-bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, bool storeLocked, StoreError* error) {
+// The lock file beside the store is taken over only from a process that is gone: no
+// live process holds its advisory lock, or, where the file system has none, it names a
+// process of this machine that has ended. Holding the store file's own lock is not
+// enough: a restore or a sync tool that moves another file over the store gives a new
+// file, unlocked, while the running instance still has the old one, and only the lock
+// file beside them stays.
+bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, StoreError* error) {
   const QString folder = QFileInfo(path).absolutePath();
   const QString lockPath = folder + QLatin1Char('/') + PersistentStoreCoordinator::kLockFileName;
   lock = std::make_unique<QLockFile>(lockPath);
@@ -612,17 +662,29 @@ bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, boo
     qint64 pid = 0;
     QString host, application;
     const bool named = lock->getLockInfo(&pid, &host, &application);
-    if (storeLocked) {
-      zelvoLog("Store: took over the lock beside %s left by process %lld on \"%s\"", qPrintable(path),
-               static_cast<long long>(pid), qPrintable(host));
-      // The lock file's own lock may be held by a process that no longer has the store.
-      if (!lock->removeStaleLockFile()) QFile::remove(lockPath);
-      locked = lock->tryLock(0);
-    } else if (!named && lock->removeStaleLockFile()) {
-      // A process killed while it made the lock leaves it without an owner, and such a
-      // lock is never stale by itself. Removing it succeeds only when no live process
-      // holds the file's own lock, which its maker takes before writing who it is.
-      zelvoLog("Store: removed a lock without an owner beside %s", qPrintable(path));
+    bool gone = false;
+    switch (lockFileHolder(lockPath)) {
+      case LockHolder::Live:
+        break;
+      case LockHolder::None:
+        // Also a lock that names a host this machine no longer is, or another machine
+        // that shares the folder: its maker holds nothing any more.
+        gone = true;
+        break;
+      case LockHolder::Unknown:
+        if (named)
+          gone = host == QSysInfo::machineHostName() && processIsGone(pid);
+        else
+          gone = QFileInfo(lockPath).lastModified().secsTo(QDateTime::currentDateTime()) > kUnnamedLockSeconds;
+        break;
+    }
+    if (gone) {
+      if (named)
+        zelvoLog("Store: took over the lock beside %s left by process %lld on \"%s\", which has ended",
+                 qPrintable(path), static_cast<long long>(pid), qPrintable(host));
+      else
+        zelvoLog("Store: removed a lock without an owner beside %s", qPrintable(path));
+      QFile::remove(lockPath);
       locked = lock->tryLock(0);
     }
   }
@@ -630,7 +692,7 @@ bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, boo
   if (lock->error() == QLockFile::LockFailedError) {
     qint64 pid = 0;
     QString host, application;
-    lock->getLockInfo(&pid, &host, &application);
+    if (!lock->getLockInfo(&pid, &host, &application) || host != QSysInfo::machineHostName()) pid = 0;
     return report(error, alreadyRunning(path, pid));
   }
   return report(error,
@@ -640,6 +702,27 @@ bool takeInstanceLock(std::unique_ptr<QLockFile>& lock, const QString& path, boo
                     lock->error() == QLockFile::PermissionError
                         ? QStringLiteral("The folder \u201c%1\u201d is not writable.").arg(folder)
                         : QStringLiteral("The lock file could not be made.")));
+}
+
+// Why nothing may be saved: the file at the path is no longer the one this store opened
+// (a restore or a sync tool moved another over it, or it was removed). SQLite would go
+// on writing the old file, unlinked, where nobody reads it again, and its journal would
+// share a name with the new file's. Nothing, while the path still names the same file.
+std::optional<StoreError> replacedNotice(const QString& path, int file) {
+  struct stat held {};
+  if (file < 0 || ::fstat(file, &held) != 0) return std::nullopt;
+  struct stat now {};
+  const bool removed = ::stat(QFile::encodeName(path).constData(), &now) != 0;
+  if (!removed && now.st_dev == held.st_dev && now.st_ino == held.st_ino) return std::nullopt;
+  const QString what = removed ? QStringLiteral("The file \u201c%1\u201d was removed while Zelvo was running.")
+                               : QStringLiteral(
+                                     "The file \u201c%1\u201d was replaced by another while Zelvo was "
+                                     "running.");
+  return StoreError::store(StoreError::SaveFailed, QStringLiteral("The address book could not be saved."),
+                           what.arg(path) + QStringLiteral(" Your changes are kept in this window, but they are not "
+                                                           "saved, so that the file now there is not overwritten. "
+                                                           "Quit and start Zelvo again to use that file; the "
+                                                           "changes not saved are then lost."));
 }
 
 }  // namespace
@@ -663,6 +746,13 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
                     StoreError::store(StoreError::FileCreationFailed,
                                       QStringLiteral("The address book \u201c%1\u201d could not be created.").arg(path),
                                       notice->description));
+    // The lock file first: where a running instance's file was removed, a second one
+    // says so and makes no new file in its place.
+    StoreError lockError;
+    if (!takeInstanceLock(d->lock, path, &lockError)) {
+      if (lockError.isAlreadyInUse()) return report(error, std::move(lockError));
+      d->lock.reset();  // tried again below, where what cannot be written is sorted out
+    }
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
       return report(error,
@@ -672,19 +762,17 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
     ::close(fd);
     if (::stat(native.constData(), &st) != 0) return report(error, openFailed(path, posixError(errno)));
   }
-  if (!S_ISREG(st.st_mode)) return report(error, notAStore(path, QStringLiteral("It is not a plain file.")));
+  if (!S_ISREG(st.st_mode)) return report(error, notAStore(path, notAPlainFileReason()));
   // The store's own lock comes first: it needs no room and no writable folder, so a second
   // instance is refused also where nothing can be written, and the system lets it go with
   // the process, so it is never left behind.
   {
     StoreError lockError;
-    const int fd = lockStoreFile(path, &lockError);
-    if (fd == -1) return report(error, std::move(lockError));
-    if (fd >= 0) d->fileLock = fd;
+    if (lockStoreFile(path, &d->file, &lockError) == StoreFileLock::Refused) return report(error, std::move(lockError));
   }
-  if (!notice) {
+  if (!notice && !d->lock) {
     StoreError lockError;
-    if (!takeInstanceLock(d->lock, path, d->fileLock >= 0, &lockError)) {
+    if (!takeInstanceLock(d->lock, path, &lockError)) {
       // A lock that cannot be made for want of room or permission leaves the store readable.
       if (!lockError.isAlreadyInUse()) notice = folderNotice(folder);
       if (!notice && !lockError.isAlreadyInUse() && writeRefusedForRoom(folder)) notice = diskFullNotice(folder);
@@ -707,9 +795,10 @@ bool PersistentStoreCoordinator::addPersistentStore(const QString& path, StoreEr
   // beside it the first page may be half written by a save that was cut off: SQLite's own
   // recovery decides then.
   if (st.st_size > 0 && !QFileInfo::exists(path + QStringLiteral("-journal"))) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return report(error, openFailed(path, file.errorString()));
-    const QByteArray header = file.read(kSQLiteHeaderSize);
+    QByteArray header(kSQLiteHeaderSize, '\0');
+    const ssize_t read = ::pread(d->file, header.data(), size_t(header.size()), 0);
+    if (read < 0) return report(error, openFailed(path, posixError(errno)));
+    header.truncate(read);
     if (!sameText(header, "SQLite format 3\0", 16))
       return report(error, notAStore(path, QStringLiteral("It is not an SQLite database.")));
     // Every SQLite database begins with a header of 100 bytes: a file that ends inside
@@ -765,7 +854,7 @@ bool PersistentStoreCoordinator::reopenForWriting() {
   if (folderNotice(folder)) return false;
   std::unique_ptr<QLockFile> lock;
   StoreError lockError;
-  if (!takeInstanceLock(lock, path_, d_->fileLock >= 0, &lockError)) return false;
+  if (!takeInstanceLock(lock, path_, &lockError)) return false;
   // Read without the lock: another instance may have written the file since.
   struct stat now {};
   if (::stat(QFile::encodeName(path_).constData(), &now) != 0 || !sameFile(now, d_->opened)) {
@@ -817,6 +906,11 @@ QUrl PersistentStoreCoordinator::uriRepresentation(const ManagedObjectID& id) co
 
 bool PersistentStoreCoordinator::executeSave(const StoreSaveRequest& request, StoreError* error) {
   ZELVO_PRECONDITION(hasStore());
+  // The changes stay pending in the context: they are saved should the file come back.
+  if (std::optional<StoreError> replaced = replacedNotice(path_, d_->file)) {
+    zelvoLog("Store: nothing saved: %s", qPrintable(replaced->failureReason));
+    return report(error, std::move(*replaced));
+  }
   if (d_->notice && !reopenForWriting()) {
     if (d_->notice->isStoreError(StoreError::DiskFull))
       return report(error, StoreError::store(StoreError::SaveFailed, kNoRoomToSave, d_->notice->failureReason));

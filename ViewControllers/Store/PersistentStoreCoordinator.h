@@ -53,10 +53,15 @@ class PersistentStoreCoordinator {
 
   const std::shared_ptr<const ManagedObjectModel>& managedObjectModel() const { return model_; }
 
-  // Takes the instance lock (StoreError::AlreadyInUse while another process holds it: the
-  // store file's own lock decides, the lock file beside it only where there is none),
-  // creates the file with mode 0600 when it is missing, opens it, creates the tables of
-  // a new store and reads the whole store. One store per coordinator.
+  // Takes the instance lock (StoreError::AlreadyInUse while another process holds it:
+  // the store file's own lock, and the lock file beside it, which is taken over only from
+  // a process that has ended), creates the file with mode 0600 when it is missing, opens
+  // it, creates the tables of a new store and reads the whole store. One store per
+  // coordinator.
+  //
+  // Every save first checks that the file at the path is still the one opened here: one
+  // moved over it (a restore, a sync tool) or its removal fails the save with
+  // StoreError::SaveFailed saying so, writes nothing and leaves the changes pending.
   bool addPersistentStore(const QString& path, StoreError* error);
   bool hasStore() const;
   // Why changes cannot be saved (StoreError::DiskFull or ReadOnlyStore), or nothing.

@@ -1,5 +1,8 @@
 #include "ViewControllers/Store/PropertyList.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
@@ -9,6 +12,7 @@
 #include <limits>
 
 #include "Foundation/Assert.h"
+#include "ViewControllers/Store/PlainFile.h"
 
 namespace zelvo {
 
@@ -509,7 +513,19 @@ QByteArray xmlFromPropertyList(const PropertyListValue& root) {
 
 std::optional<PropertyListValue> readPropertyListFile(const QString& path, QString* error) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // The program's own resources are in memory; a file on disk must be a plain file.
+  const bool resource = path.startsWith(QLatin1Char(':'));
+  int fd = -1;
+  if (!resource) {
+    QString problem;
+    fd = openPlainFile(path, O_RDONLY, &problem);
+    if (fd < 0) {
+      if (error) *error = problem;
+      return std::nullopt;
+    }
+  }
+  if (resource ? !file.open(QIODevice::ReadOnly) : !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
     if (error) *error = file.errorString();
     return std::nullopt;
   }
@@ -524,6 +540,13 @@ std::optional<PropertyListValue> readPropertyListFile(const QString& path, QStri
 }
 
 bool writePropertyListFile(const QString& path, const PropertyListValue& root, QString* error) {
+  // The new file is moved over the old one, or over what a link leads to: never over a
+  // FIFO or a device, which are not ours to replace.
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (error) *error = notAPlainFileReason();
+    return false;
+  }
   const QByteArray xml = xmlFromPropertyList(root);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {

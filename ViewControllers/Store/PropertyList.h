@@ -83,9 +83,11 @@ constexpr int PropertyListMaxDepth = 32;  // nested arrays and dictionaries
 std::optional<PropertyListValue> propertyListFromXml(const QByteArray& xml, QString* error = nullptr);
 QByteArray xmlFromPropertyList(const PropertyListValue& root);
 
-// Reads a file (none when it is missing, unreadable, too long or not a property list).
+// Reads a file (none when it is missing, unreadable, not a plain file, too long or not a
+// property list). A FIFO or a device in its place is refused without waiting on it.
 std::optional<PropertyListValue> readPropertyListFile(const QString& path, QString* error = nullptr);
 // Writes the file whole: the old file stays as it was until the new one is complete.
+// Refused where the path (or what a link there leads to) is not a plain file.
 bool writePropertyListFile(const QString& path, const PropertyListValue& root, QString* error = nullptr);
 
 }  // namespace zelvo

@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
@@ -98,6 +107,82 @@ TEST(PreferenceFileRead, AFolderInPlaceOfTheFileReadsAsTheDefaults) {
   ASSERT_TRUE(QDir().mkpath(folder.userPath()));
   EXPECT_EQ(folder.file().sequenceInterval(), 10);
   EXPECT_EQ(folder.file().autoReconnectInterval(), 10.0);
+}
+
+// Something that is not a plain file where the preferences should be. A FIFO's open
+// waits for a writer, so a read that waits is released by a watchdog after a while and
+// the test fails instead of hanging; a device's read never ends by itself.
+struct NotPlainCase {
+  const char* name;
+  std::function<void(const QString& path)> make;
+  friend void PrintTo(const NotPlainCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PreferenceFileNotPlain : public ::testing::TestWithParam<NotPlainCase> {};
+
+TEST_P(PreferenceFileNotPlain, ReadsAsTheDefaultsAtOnceAndIsLogged) {
+  test::PreferenceFolder folder;
+  ASSERT_TRUE(QDir().mkpath(folder.folder()));
+  GetParam().make(folder.userPath());
+  test::LogCapture log;
+  std::atomic<bool> done{false};
+  std::atomic<bool> released{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (finished.wait_for(lock, std::chrono::seconds(10), [&] { return done.load(); })) return;
+    // Opened for reading and writing, a FIFO never waits, and its close ends the read.
+    released = true;
+    const int fd = ::open(QFile::encodeName(folder.userPath()).constData(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  const int sequence = folder.file().sequenceInterval();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(released) << "the read waited on it";
+  EXPECT_EQ(sequence, 10);
+  EXPECT_TRUE(log.contains("Cannot read the preferences"));
+  EXPECT_TRUE(log.contains("not a plain file"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PreferenceFileNotPlain,
+    ::testing::Values(NotPlainCase{"Fifo",
+                                   [](const QString& path) {
+                                     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                                   }},
+                      NotPlainCase{"LinkToADevice",
+                                   [](const QString& path) {
+                                     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+                                   }}),
+    [](const ::testing::TestParamInfo<NotPlainCase>& info) { return std::string(info.param.name); });
+
+// Nor is it written over: the new file would be moved over the FIFO, or over whatever a
+// link there leads to (a device, in a folder root may write).
+TEST(PreferenceFileWrite, OverSomethingThatIsNotAPlainFileIsRefusedAndLogged) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link to a FIFO" : "a FIFO");
+    test::PreferenceFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.folder()));
+    const QString fifo = link ? folder.folder() + "/elsewhere" : folder.userPath();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (link) {
+      ASSERT_TRUE(QFile::link(fifo, folder.userPath()));
+    }
+    test::LogCapture log;
+    EXPECT_FALSE(folder.file().saveValue(PropertyListValue::integer(30), SequenceKey));
+    EXPECT_TRUE(log.contains("Cannot write the preferences"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+    EXPECT_EQ(QFileInfo(folder.userPath()).isSymLink(), link);
+    EXPECT_EQ(folder.file().sequenceInterval(), 10);
+  }
 }
 
 struct IntervalCase {

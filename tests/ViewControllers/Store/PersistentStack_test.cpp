@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <sys/stat.h>
+#include <cstdio>
 
 #include "StoreFixture.h"
 #include "support/Wait.h"
@@ -406,6 +407,84 @@ TEST_F(PersistentStackTest, ALockWithoutAnOwnerIsTakenOverOnlyWhenNoProcessHolds
   EXPECT_EQ(other.managedObjectContext(), nullptr);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_TRUE(second[0].isAlreadyInUse()) << second[0];
+}
+
+// A restore or a sync tool puts another file at the store's path while Zelvo runs (a copy
+// moved over it), or the file is removed. SQLite would go on writing the old file,
+// unlinked, and say it saved; the running instance writes nothing instead, says so, and
+// keeps its changes; a second instance is still refused while it runs.
+TEST_F(PersistentStackTest, AStoreFileReplacedOrRemovedWhileOpenIsNotWrittenNorTakenOver) {
+  struct Case {
+    const char* name;
+    bool removed;
+    const char* words;
+  } cases[] = {{"replaced", false, "was replaced by another while Zelvo was running"},
+               {"removed", true, "was removed while Zelvo was running"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(folder()).removeRecursively();
+    auto context = open();
+    ASSERT_NE(context, nullptr);
+    context->insertNewObject<Site>()->setName(QStringLiteral("Before"));
+    ASSERT_TRUE(context->save());
+
+    const QString restored = folder() + QStringLiteral("/Zelvo.storedata.restored");
+    if (c.removed) {
+      ASSERT_TRUE(QFile::remove(storePath()));
+    } else {
+      ASSERT_TRUE(QFile::copy(storePath(), restored));
+      ASSERT_EQ(std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(storePath()).constData()), 0);
+    }
+    const QByteArray onDisk = test::fileDigest(storePath());
+
+    std::vector<StoreError> second;
+    {
+      PersistentStack other([&](const StoreError& e) { second.push_back(e); }, folder());
+      EXPECT_EQ(other.managedObjectContext(), nullptr);
+      EXPECT_TRUE(other.anotherInstanceIsRunning());
+    }
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(second[0].isAlreadyInUse()) << second[0];
+
+    test::LogCapture log;
+    context->insertNewObject<Site>()->setName(QStringLiteral("After"));
+    StoreError error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_TRUE(error.isStoreError(StoreError::SaveFailed)) << error;
+    EXPECT_TRUE(error.failureReason.contains(QString::fromLatin1(c.words))) << error;
+    EXPECT_TRUE(error.failureReason.contains(storePath())) << error;
+    EXPECT_TRUE(log.contains("nothing saved"));
+    EXPECT_TRUE(context->hasChanges());
+    // Nothing was written where the path leads: no file made, no journal beside it.
+    EXPECT_EQ(test::fileDigest(storePath()), onDisk);
+    EXPECT_EQ(QFileInfo::exists(storePath()), !c.removed);
+    EXPECT_FALSE(QFileInfo::exists(storePath() + QStringLiteral("-journal")));
+
+    // Once it has gone, the next start opens what is at the path now.
+    context.reset();
+    close();
+    presented_.clear();
+    auto next = open();
+    ASSERT_NE(next, nullptr) << (presented_.empty() ? StoreError{} : presented_[0]);
+    QStringList names;
+    const auto sites = next->fetch<Site>();
+    ASSERT_TRUE(sites);
+    for (const auto& site : *sites) names << site->name().value_or(QString());
+    EXPECT_EQ(names, c.removed ? QStringList{} : QStringList{QStringLiteral("Before")});
+    next.reset();
+    close();
+  }
+}
+
+// A file the store's folder holds in its place that is no plain file is refused at once:
+// opening a FIFO would wait for a writer for ever.
+TEST_F(PersistentStackTest, AFifoInPlaceOfTheStoreIsRefusedWithoutWaiting) {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(storePath()).constData(), 0600), 0);
+  EXPECT_EQ(open(), nullptr);
+  ASSERT_FALSE(presented_.empty());
+  EXPECT_TRUE(presented_[0].isStoreError(StoreError::NotAStore)) << presented_[0];
+  EXPECT_TRUE(presented_[0].failureReason.contains(QStringLiteral("not a plain file"))) << presented_[0];
 }
 
 }  // namespace
