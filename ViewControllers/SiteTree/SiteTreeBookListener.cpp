@@ -7,9 +7,8 @@
 namespace zelvo {
 
 void SiteTreeBookListener::load(const AddressBook& book) {
-  for (const std::shared_ptr<SiteInfo>& site : book.loadSiteInfo()) tree_.loadSiteInfo(*site);
-  for (const std::shared_ptr<FavoriteTarget>& favorite : book.loadFavoriteInfo())
-    tree_.addFavorite(*favorite, favorite->favoriteID(), false);
+  tree_.loadSites(book.loadSiteInfo());
+  tree_.loadFavorites(book.loadFavoriteInfo());
 }
 
 std::shared_ptr<ChildNode> SiteTreeBookListener::selectRowOf(const QUrl& nodeID) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/Assert.h"
+#include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
 
 namespace zelvo {
@@ -68,7 +69,7 @@ SiteTreeSection SiteTreeCore::nodeType(const BaseNode* node) const {
 
 // --- sites and favourites ---
 
-void SiteTreeCore::addSite(const SiteInfo& site) {
+std::shared_ptr<ChildNode> SiteTreeCore::makeSiteNode(const SiteInfo& site) const {
   auto node = ChildNode::create();
   node->setNodeID(site.siteID());
   node->setNodeTitle(site.name().value_or(QString()));
@@ -76,7 +77,10 @@ void SiteTreeCore::addSite(const SiteInfo& site) {
   node->setPort(site.port().value_or(0));
   node->setParent(siteNode_);
   node->setCameraCount(site.cameraCount().value_or(0));
-  for (qint64 n = 1; n <= site.cameraCount().value_or(0); ++n) {
+  // One node per camera, and no more cameras than a recorder can report, whatever the
+  // record says: a damaged count must not take all the memory.
+  const qint64 cameras = std::min(site.cameraCount().value_or(0), AddressBook::kWallPlaneCount);
+  for (qint64 n = 1; n <= cameras; ++n) {
     auto camera = ChildNode::create();
     camera->setNodeTitle(site.cameraTitleAtIndex(n));
     camera->setAddress(node->address());
@@ -86,20 +90,57 @@ void SiteTreeCore::addSite(const SiteInfo& site) {
     node->children().push_back(camera);
   }
   node->setData(archivedDataWithRootObject(site));
+  return node;
+}
+
+void SiteTreeCore::addSite(const SiteInfo& site) {
+  auto node = makeSiteNode(site);
   model_.appendChild(siteNode_.get(), node);
   model_.resort();
   if (!isParentExpanded(node.get())) selectNodeExpandingSelection(node->nodeID(), true);
 }
 
-void SiteTreeCore::addFavorite(const FavoriteTarget& favorite, const std::optional<QUrl>& favoriteID, bool isNew) {
+void SiteTreeCore::loadSites(const std::vector<std::shared_ptr<SiteInfo>>& sites) {
+  NodeList nodes;
+  nodes.reserve(sites.size());
+  bool identified = false;
+  for (const std::shared_ptr<SiteInfo>& site : sites) {
+    if (!site) continue;
+    identified = identified || site->siteID().has_value();
+    nodes.push_back(makeSiteNode(*site));
+  }
+  if (nodes.empty()) return;
+  model_.appendChildren(siteNode_.get(), std::move(nodes));
+  model_.resort();
+  // What addSite does for each site: the section that now holds them is open. A site
+  // without an identity is found in no section and opens nothing.
+  if (identified && !view_.isExpanded(siteNode_.get())) view_.expand(siteNode_.get());
+}
+
+std::shared_ptr<ChildNode> SiteTreeCore::makeFavoriteNode(const FavoriteTarget& favorite,
+                                                          const std::optional<QUrl>& favoriteID) const {
   auto node = ChildNode::create();
   node->setNodeID(favoriteID);
   node->setNodeTitle(favorite.name().value_or(QString()));
   node->setParent(favoriteNode_);
   node->setData(archivedDataWithRootObject(favorite));
+  return node;
+}
+
+void SiteTreeCore::addFavorite(const FavoriteTarget& favorite, const std::optional<QUrl>& favoriteID, bool isNew) {
+  auto node = makeFavoriteNode(favorite, favoriteID);
   model_.appendChild(favoriteNode_.get(), node);
   model_.resort();
   if (isNew) selectNode(favoriteID, true);
+}
+
+void SiteTreeCore::loadFavorites(const std::vector<std::shared_ptr<FavoriteTarget>>& favorites) {
+  NodeList nodes;
+  nodes.reserve(favorites.size());
+  for (const std::shared_ptr<FavoriteTarget>& favorite : favorites)
+    if (favorite) nodes.push_back(makeFavoriteNode(*favorite, favorite->favoriteID()));
+  model_.appendChildren(favoriteNode_.get(), std::move(nodes));
+  model_.resort();
 }
 
 void SiteTreeCore::editSite(const SiteInfo& site) {
@@ -178,8 +219,7 @@ void SiteTreeCore::updateSiteNode(BaseNode* node, const SiteInfo& site) {
   for (const NodePtr& camera : node->children()) highest = std::max(highest, camera->index());
   const ChildNode* owner = asChild(node);
   // No more cameras than the wall has planes: the count comes from the recorder.
-  constexpr qint64 kMostCameras = 64;
-  for (qint64 n = highest + 1; n <= std::min(count, kMostCameras); ++n) {
+  for (qint64 n = highest + 1; n <= std::min(count, AddressBook::kWallPlaneCount); ++n) {
     auto camera = ChildNode::create();
     camera->setAddress(owner ? owner->address() : std::nullopt);
     camera->setPort(owner ? owner->port() : 0);

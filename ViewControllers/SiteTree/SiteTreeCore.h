@@ -61,6 +61,11 @@ class SiteTreeCore {
   void loadSiteInfo(const SiteInfo& site) { addSite(site); }
   void addSite(const SiteInfo& site);
   void addFavorite(const FavoriteTarget& favorite, const std::optional<QUrl>& favoriteID, bool isNew);
+  // The address book at start: every site, or every favourite (under its favoriteID),
+  // appended as addSite and addFavorite (not new) would, and the tree ordered once, not
+  // after each: a book of 100,000 sites loads in one pass.
+  void loadSites(const std::vector<std::shared_ptr<SiteInfo>>& sites);
+  void loadFavorites(const std::vector<std::shared_ptr<FavoriteTarget>>& favorites);
   void editSite(const SiteInfo& site);
   void removeSite();
   bool canRemove() const;
@@ -124,6 +129,9 @@ class SiteTreeCore {
   void resort() { model_.resort(); }
 
  private:
+  std::shared_ptr<ChildNode> makeSiteNode(const SiteInfo& site) const;
+  std::shared_ptr<ChildNode> makeFavoriteNode(const FavoriteTarget& favorite,
+                                              const std::optional<QUrl>& favoriteID) const;
   void saveTreeCondition(bool expanded, BaseNode* node);
   void copyChildren();
   void restoreTreeData();

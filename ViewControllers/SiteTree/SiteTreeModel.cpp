@@ -76,6 +76,25 @@ void SiteTreeModel::appendChild(BaseNode* parent, NodePtr child) {
   endInsertRows();
 }
 
+void SiteTreeModel::appendChildren(BaseNode* parent, NodeList children) {
+  ZELVO_PRECONDITION(parent);
+  if (children.empty()) return;
+  NodeList& list = parent->children();
+  if (!isShown(parent)) {
+    list.insert(list.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+    return;
+  }
+  const int first = static_cast<int>(list.size());
+  beginInsertRows(indexForNode(parent), first, first + static_cast<int>(children.size()) - 1);
+  list.reserve(list.size() + children.size());
+  for (NodePtr& child : children) {
+    BaseNode* raw = child.get();
+    list.push_back(std::move(child));
+    enter(raw, parent);
+  }
+  endInsertRows();
+}
+
 void SiteTreeModel::removeChildAt(BaseNode* parent, int row) {
   ZELVO_PRECONDITION(parent && row >= 0 && row < static_cast<int>(parent->children().size()));
   NodeList& list = parent->children();

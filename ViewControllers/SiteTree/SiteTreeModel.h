@@ -54,6 +54,8 @@ class SiteTreeModel : public QAbstractItemModel {
 
   // Children of any node; signalled when the node is shown.
   void appendChild(BaseNode* parent, NodePtr child);
+  // Many at once, as one insertion of rows: a large address book loads in one step.
+  void appendChildren(BaseNode* parent, NodeList children);
   void removeChildAt(BaseNode* parent, int row);
   // The first child that is this very node; false when there is none.
   bool removeChild(BaseNode* parent, const BaseNode* child);

@@ -31,6 +31,21 @@ bool sameWallRecord(const SiteInfo& a, const SiteInfo& b) {
          isYes(a.autoDetect()) == isYes(b.autoDetect());
 }
 
+// A site's record as the store holds it, with a camera count no recorder can report (a
+// damaged or crafted file) bounded as a recorder's own count is: every holder of the
+// record makes one row or node per camera.
+std::shared_ptr<SiteInfo> recordOf(const Site& row) {
+  std::shared_ptr<SiteInfo> record = SiteInfo::makeSiteInfo(row);
+  const std::optional<qint64> count = record->cameraCount();
+  if (count && (*count < 0 || *count > AddressBook::kWallPlaneCount)) {
+    const qint64 bounded = std::clamp<qint64>(*count, 0, AddressBook::kWallPlaneCount);
+    zelvoLog("AddressBook: site %s has %lld cameras in the store; it is shown with %lld",
+             qPrintable(row.objectURI().toString()), static_cast<long long>(*count), static_cast<long long>(bounded));
+    record->setCameraCount(bounded);
+  }
+  return record;
+}
+
 }  // namespace
 
 const QString AddressBook::kUntitledFavorite = QStringLiteral("Untitled Favorite");
@@ -81,8 +96,7 @@ void AddressBook::tell(const QUrl& siteID, unsigned fields, SiteChange::Origin o
   change.fields = fields;
   change.origin = origin;
   if (!change.has(SiteChange::Removed))
-    if (const auto row = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID)))
-      change.site = SiteInfo::makeSiteInfo(*row);
+    if (const auto row = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID))) change.site = recordOf(*row);
   // A copy: an observer may add or remove observers while it is told.
   const auto observers = siteObservers_;
   for (const auto& [token, observer] : observers)
@@ -92,7 +106,7 @@ void AddressBook::tell(const QUrl& siteID, unsigned fields, SiteChange::Origin o
 std::shared_ptr<SiteInfo> AddressBook::siteInfo(const QUrl& siteID) const {
   const auto row = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID));
   if (!row || isYes(row->deleted()) || isYes(row->autoDetect())) return nullptr;
-  return SiteInfo::makeSiteInfo(*row);
+  return recordOf(*row);
 }
 
 std::shared_ptr<ManagedObject> AddressBook::managedObjectWithID(const std::optional<QUrl>& uri) const {
@@ -113,7 +127,7 @@ std::vector<std::shared_ptr<SiteInfo>> AddressBook::loadSiteInfo() const {
   }
   for (const std::shared_ptr<Site>& site : *rows) {
     if (isYes(site->deleted()) || isYes(site->autoDetect())) continue;
-    sites.push_back(SiteInfo::makeSiteInfo(*site));
+    sites.push_back(recordOf(*site));
   }
   return sites;
 }
@@ -125,7 +139,7 @@ std::shared_ptr<SiteInfo> AddressBook::siteInfoWithID(const QUrl& uri, const Fav
   }
   const std::shared_ptr<Site> site = std::dynamic_pointer_cast<Site>(managedObjectWithID(uri));
   if (!site) return nullptr;
-  std::shared_ptr<SiteInfo> info = SiteInfo::makeSiteInfo(*site);
+  std::shared_ptr<SiteInfo> info = recordOf(*site);
   // Favourites stored before one hidden row per recorder hold a row per plane, each a
   // copy of the same wall record: they are one site, or a plane would name its site as
   // often as the favourite has planes of it.
@@ -195,7 +209,7 @@ std::shared_ptr<SiteInfo> AddressBook::addSite(const std::shared_ptr<Site>& site
   const QUrl id = site->objectURI();
   registerUndo({QStringLiteral("Add Site"), [this, id] { setSiteDeleted(id, true, SiteChange::Origin::Undo); },
                 [this, id] { setSiteDeleted(id, false, SiteChange::Origin::Redo); }});
-  std::shared_ptr<SiteInfo> info = SiteInfo::makeSiteInfo(*site);
+  std::shared_ptr<SiteInfo> info = recordOf(*site);
   if (listener_) listener_->siteAdded(info);
   tell(id, SiteChange::Added, SiteChange::Origin::Addition);
   return info;
@@ -283,7 +297,7 @@ bool AddressBook::setSiteDeleted(const QUrl& siteID, bool deleted, SiteChange::O
     if (deleted)
       listener_->siteRemoved(siteID);
     else
-      listener_->siteAdded(SiteInfo::makeSiteInfo(*site));
+      listener_->siteAdded(recordOf(*site));
   }
   tell(siteID, deleted ? SiteChange::Removed : SiteChange::Added, origin);
   return true;
