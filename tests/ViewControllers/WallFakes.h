@@ -36,6 +36,7 @@
 #include "emulator/LiveMessages.h"
 #include "emulator/RecorderEmulator.h"
 #include "emulator/WireWriter.h"
+#include "support/PictureHash.h"
 
 namespace zelvo::test {
 
@@ -145,10 +146,15 @@ class FakeView : public VideoViewPort {
   // With drawsEachPicture, then told as drawn, as the real view does after the render
   // that shows it; otherwise the test tells it (drew).
   void setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, float scale) override {
-    if (0 <= plane && plane < static_cast<int64_t>(handedOver_.size())) {
-      std::lock_guard lock(handedOverMutex_);
-      ++handedOver_[static_cast<size_t>(plane)];
-      handedOverChanged_.notify_all();
+    if (0 <= plane && plane < static_cast<int64_t>(moved_.size())) {
+      const uint64_t hash = lumaHash(frame);
+      std::lock_guard lock(movedMutex_);
+      auto& last = lastPicture_[static_cast<size_t>(plane)];
+      if (hash != 0 && hash != last) {
+        last = hash;
+        ++moved_[static_cast<size_t>(plane)];
+        movedChanged_.notify_all();
+      }
     }
     char text[64];
     std::snprintf(text, sizeof text, "picture(%lld,%ux%u,%.1f)", static_cast<long long>(plane), frame.width,
@@ -179,19 +185,20 @@ class FakeView : public VideoViewPort {
 
   bool drawsEachPicture = false;
 
-  // Pictures handed to the plane's slot so far, counted on the handing thread (the log
-  // lines come later, through the main thread). Any thread.
-  int handedOver(int64_t plane) const {
-    std::lock_guard lock(handedOverMutex_);
-    return handedOver_.at(static_cast<size_t>(plane));
+  // Pictures handed to the plane's slot so far that differ from the one handed to it
+  // before (a stream that froze on one picture counts no more), counted on the handing
+  // thread (the log lines come later, through the main thread). Any thread.
+  int moved(int64_t plane) const {
+    std::lock_guard lock(movedMutex_);
+    return moved_.at(static_cast<size_t>(plane));
   }
   // Blocks the calling thread, serving no events, until every one of the planes has
-  // had at least that many pictures handed over, or the limit has passed (false).
-  bool blockUntilHandedOver(const std::map<int64_t, int>& atLeast, std::chrono::milliseconds limit) const {
-    std::unique_lock lock(handedOverMutex_);
-    return handedOverChanged_.wait_for(lock, limit, [&] {
+  // moved at least that many times, or the limit has passed (false).
+  bool blockUntilMoved(const std::map<int64_t, int>& atLeast, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(movedMutex_);
+    return movedChanged_.wait_for(lock, limit, [&] {
       for (const auto& [plane, count] : atLeast)
-        if (handedOver_.at(static_cast<size_t>(plane)) < count) return false;
+        if (moved_.at(static_cast<size_t>(plane)) < count) return false;
       return true;
     });
   }
@@ -218,9 +225,10 @@ class FakeView : public VideoViewPort {
   int64_t perPage_ = 16;
   std::map<int64_t, CameraConfiguration> configurations_;
   PicturesShownHandler shown_;
-  mutable std::mutex handedOverMutex_;
-  mutable std::condition_variable handedOverChanged_;
-  std::array<int, 64> handedOver_{};
+  mutable std::mutex movedMutex_;
+  mutable std::condition_variable movedChanged_;
+  std::array<int, 64> moved_{};
+  std::array<uint64_t, 64> lastPicture_{};
   const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 

@@ -174,11 +174,11 @@ TEST_F(WallLoopback, PicturesKeepReachingThePlanesWhileTheMainThreadIsBusy) {
   // all have been on their way before the main thread stopped serving.
   constexpr int More = 30;
   std::map<int64_t, int> wanted;
-  for (int64_t plane = 0; plane < 4; ++plane) wanted[plane] = view.handedOver(plane) + More;
+  for (int64_t plane = 0; plane < 4; ++plane) wanted[plane] = view.moved(plane) + More;
   std::optional<bool> kept;
   // Inside a call posted to the main thread, as a paint would be; the limit only keeps a
   // waiting network thread from hanging the test.
-  runOnMain([&] { kept = view.blockUntilHandedOver(wanted, std::chrono::seconds(20)); });
+  runOnMain([&] { kept = view.blockUntilMoved(wanted, std::chrono::seconds(20)); });
   ASSERT_TRUE(test::waitUntil([&] { return kept.has_value(); }));
   EXPECT_TRUE(*kept) << "pictures stopped while the main thread was busy";
   // And the wall goes on once the main thread is back.
@@ -203,7 +203,7 @@ TEST_F(WallLoopback, AMainThreadHeldForTwoSecondsHoldsUpNoRecorderAndLosesNoEven
   }
   ASSERT_TRUE(test::waitUntil([&] {
     for (int plane = 0; plane < Planes; ++plane)
-      if (view.handedOver(plane) < 3) return false;
+      if (view.moved(plane) < 3) return false;
     return true;
   }));
   ASSERT_TRUE(test::waitUntil([&] { return eventLog.logItemArray().size() > 2u * Planes; }));
@@ -212,11 +212,11 @@ TEST_F(WallLoopback, AMainThreadHeldForTwoSecondsHoldsUpNoRecorderAndLosesNoEven
   bool held = false;
   runOnMain([&] {
     std::array<int, Planes> before{};
-    for (int plane = 0; plane < Planes; ++plane) before[plane] = view.handedOver(plane);
+    for (int plane = 0; plane < Planes; ++plane) before[plane] = view.moved(plane);
     // The main thread busy for 2 s, serving nothing.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (int plane = 0; plane < Planes; ++plane) during[plane] = view.handedOver(plane) - before[plane];
+    for (int plane = 0; plane < Planes; ++plane) during[plane] = view.moved(plane) - before[plane];
     held = true;
   });
   ASSERT_TRUE(test::waitUntil([&] { return held; }));
@@ -264,14 +264,14 @@ TEST_F(WallLoopback, AModalDialogInsideACameraInformationObserverFreezesNoRecord
                     [&](const Notification&) {
                       if (kept) return;
                       std::map<int64_t, int> wanted;
-                      for (int64_t plane = 0; plane < 8; ++plane) wanted[plane] = view.handedOver(plane) + 30;
+                      for (int64_t plane = 0; plane < 8; ++plane) wanted[plane] = view.moved(plane) + 30;
                       QEventLoop modalLoop;
                       QElapsedTimer elapsed;
                       elapsed.start();
                       QTimer poll;
                       QObject::connect(&poll, &QTimer::timeout, &modalLoop, [&] {
                         bool all = true;
-                        for (const auto& [plane, count] : wanted) all = all && view.handedOver(plane) >= count;
+                        for (const auto& [plane, count] : wanted) all = all && view.moved(plane) >= count;
                         if (all || elapsed.elapsed() > 10000) {
                           kept = all;
                           modalLoop.quit();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 extern "C" {
@@ -13,6 +14,7 @@ extern "C" {
 
 #include "Decoder/AudioDecoder.h"
 #include "Decoder/VideoDecoder.h"
+#include "support/PictureHash.h"
 #include "support/TonePower.h"
 
 namespace zelvo {
@@ -67,6 +69,28 @@ TEST_P(WallPicture, ShowsTheCamerasOwnColour) {
   EXPECT_NEAR(Y, 16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0, 4);
   EXPECT_NEAR(U, 128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0, 4);
   EXPECT_NEAR(V, 128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0, 4);
+}
+
+// A wall that froze must not pass for a live one: no two of a camera's pictures are
+// alike, and the square is where it should be in each.
+TEST_P(WallPicture, EveryPictureDiffersAsTheSquareMoves) {
+  int camera = GetParam();
+  auto frames = emulator::wallPictureFrames(camera);
+  auto decoder = VideoDecoder::create();
+  std::set<uint64_t> seen;
+  for (size_t n = 0; n < frames.size(); ++n) {
+    DecodedVideoFrame picture =
+        decoder->decodePayload(frames[n], true, AudioDecoder::tag("HiSi"), AudioDecoder::tag("3531"), 0);
+    ASSERT_TRUE(picture.gotPicture) << n;
+    EXPECT_TRUE(seen.insert(test::lumaHash(picture)).second) << "picture " << n << " shows one seen before";
+    // The square's middle: white, and the background just left of the square is not.
+    const int left = static_cast<int>(6 * n) % 320, y = 120;
+    const uint8_t* line = picture.picture->data[0] + y * picture.picture->linesize[0];
+    EXPECT_GT(line[left + 16], 200) << n;
+    if (left >= 4) {
+      EXPECT_LT(line[left - 4], 200) << n;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WallMedia, WallPicture, ::testing::Values(0, 1, 2, 3, 16, 31));
