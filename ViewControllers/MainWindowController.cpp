@@ -373,6 +373,12 @@ void MainWindowController::wireActions() {
   wire(ui.actionSave, &MainWindowController::saveAction);
   wire(ui.actionPreferences, &MainWindowController::preferencesRequested);
   wire(ui.actionQuit, &MainWindowController::quitRequested);
+  // Quit is the program's, not this window's: it answers in whichever window is active.
+  // A window-modal dialog over this window blocks the shortcuts of the widgets it covers,
+  // so the windows that can be active over or beside this one carry the action too.
+  ui.actionQuit->setShortcutContext(Qt::ApplicationShortcut);
+  carryQuit(loginWindow_);
+  carryQuit(remoteSetupWindow_.get());
   wireTo(ui.actionUndo, book, &AddressBookActions::undo);
   wireTo(ui.actionRedo, book, &AddressBookActions::redo);
   connect(book, &AddressBookActions::historyChanged, this, &MainWindowController::validateActions);
@@ -644,6 +650,10 @@ void MainWindowController::closeEvent(QCloseEvent* event) {
   closing_ = true;
   if (panes_) panes_->finishAnimations();
   event->accept();
+}
+
+void MainWindowController::carryQuit(QWidget* window) const {
+  if (window && ui_) window->addAction(ui_->actionQuit);
 }
 
 void MainWindowController::closeWithoutCheck() {

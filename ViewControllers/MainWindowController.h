@@ -148,6 +148,9 @@ class MainWindowController : public QMainWindow, public WallMainWindowPort, publ
   LoginWindowController* loginWindowController() const { return loginWindow_; }
   SiteSetupDialog* siteSetupDialog() const { return siteSetupDialog_; }
   RemoteSetupWindowController* remoteSetupWindow() const { return remoteSetupWindow_.get(); }
+  // Gives another window of the program the Quit command with its shortcut (once the
+  // window has loaded), so Ctrl+Q quits from there as from this window's menu.
+  void carryQuit(QWidget* window) const;
   ToolbarInfoViewController* toolbarInfoViewController() const { return toolbarInfoViewController_; }
   LogViewController* logViewController() const { return logViewController_; }
   DVRInfoView* dvrInfoView() const { return dvrInfoView_; }

@@ -91,6 +91,9 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
   mainWindow_->setTerminationCheck([this] { return applicationShouldTerminate(); });
   connect(mainWindow_.get(), &MainWindowController::preferencesRequested, this, &ZelvoAppDelegate::showPreference);
   connect(mainWindow_.get(), &MainWindowController::quitRequested, this, [this] {
+    // The preferences window commits on its close, as the main window commits its
+    // editing: a value typed there and not yet left is kept, not lost with the process.
+    if (preferenceController_ && preferenceController_->isVisible()) preferenceController_->close();
     if (!applicationShouldTerminate()) return;
     terminating_ = true;
     mainWindow_->closeWithoutCheck();
@@ -107,6 +110,7 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
     mainWindow_->addressBookActions().setUndoStack(windowWillReturnUndoManager());
   }
   mainWindow_->showWindow();
+  mainWindow_->carryQuit(preferenceController_.get());
   // The tree is the window's form's, there once the window is.
   if (SiteTreeViewController* tree = mainWindow_->siteTreeViewController(); !context && tree && stack().refusal())
     tree->showStoreRefusal(*stack().refusal());

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLayout>
 #include <QLocale>
+#include <QShortcut>
 #include <cmath>
 
 #include "ViewControllers/Controls/NSNumbericTextField.h"
@@ -55,6 +56,10 @@ void PreferenceController::windowDidLoad() {
   panes->addAction(ui_->TOOLBAR_GENERAL);
   connect(ui_->TOOLBAR_GENERAL, &QAction::triggered, this, [this] { setPreferView(ui_->generalView); });
   ui_->toolbar->toggleViewAction()->setVisible(false);
+  // Escape is the window's close control, the one it has where no window manager draws
+  // one; it closes as the close button does, so it commits what that close commits.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   // The window keeps the size its pane asks for.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -1,9 +1,8 @@
 #pragma once
 // The preferences window and the one way to the preference values. Made at start-up,
 // before any window that reads the values; its form loads when it is first shown. Every
-// edit is written at once and announced; every close of the window (a window, not a
-// dialog: Escape does not close it behind the save's back) writes and announces all four
-// values again. Main thread only.
+// edit is written at once and announced; every close of the window, by its close button
+// or by Escape, writes and announces all four values again. Main thread only.
 
 #include <QMainWindow>
 #include <QString>

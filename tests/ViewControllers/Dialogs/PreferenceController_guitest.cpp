@@ -422,16 +422,15 @@ TEST_F(PreferenceWindow, ClosingValidatesAFieldLeftBeingEdited) {
   EXPECT_TRUE(isInteger(carried(posted_->last(), SequenceKey), 10));
 }
 
-TEST_F(PreferenceWindow, EscapeDoesNotCloseTheWindowBehindTheSave) {
+// Escape is the window's close control (the one it has where no window manager draws a
+// close button): it closes as that button would, keeping the number being typed.
+TEST_F(PreferenceWindow, EscapeClosesTheWindowAndSavesWhatTheFieldHolds) {
   PreferenceController& controller = open();
   typeInto(pane()->sequenceIntervalField(), "30", false);
   QTest::keyClick(pane()->sequenceIntervalField(), Qt::Key_Escape);
-  QTest::keyClick(&controller, Qt::Key_Escape);
-  EXPECT_TRUE(controller.isVisible());
-  // Whatever Escape did to the edit, closing saves what the field holds.
-  controller.close();
-  EXPECT_TRUE(stored(folder_, SequenceKey) == integer(pane()->sequenceIntervalStepper()->value()));
-  EXPECT_EQ(pane()->sequenceIntervalField()->text(), QString::number(pane()->sequenceIntervalStepper()->value()));
+  EXPECT_FALSE(controller.isVisible());
+  EXPECT_TRUE(stored(folder_, SequenceKey) == integer(30));
+  EXPECT_EQ(pane()->sequenceIntervalStepper()->value(), 30);
 }
 
 TEST_F(PreferenceWindow, GoingAwayWithAFieldBeingEditedRunsNoAction) {
