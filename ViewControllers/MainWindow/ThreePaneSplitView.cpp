@@ -13,12 +13,16 @@ class ThreePaneSplitView::Handle : public QWidget {
  public:
   Handle(ThreePaneSplitView* view, int divider) : QWidget(view), view_(view), divider_(divider) {
     setCursor(Qt::SplitHCursor);
-    setAttribute(Qt::WA_NoSystemBackground);
+    // Every pixel painted, the same on every road: where the wall beside it is a window of
+    // its own, the handle is one too, and a pixel it left unpainted would show what its
+    // window last held (another pane's old text) or nothing at all, never the pane under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.fillRect(QRect(width() / 2, 0, 1, height()), palette().color(QPalette::Mid));
   }
   void mousePressEvent(QMouseEvent* event) override {

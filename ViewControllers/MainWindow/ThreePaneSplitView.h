@@ -5,7 +5,8 @@
 // delegate to lay the panes out whenever its size, or a pane's frame, changes.
 //
 // The panes are children placed by frame; a divider is a thin handle over the boundary
-// between two panes and takes no width of its own. Main thread only.
+// between two panes and takes no width of its own: it covers the panes' edges beside the
+// boundary with the window's colour, its line on the boundary. Main thread only.
 
 #include <QPointer>
 #include <QWidget>

@@ -528,6 +528,107 @@ TEST_P(VideoViewRenderTest, TheDividerBesideTheWallStaysVisibleAndDraggable) {
   }));
 }
 
+// Lays the panes out as the main window does when its size changes: the side panes keep
+// their widths, the wall takes the rest.
+class WallTakesTheRest : public FreeDividers {
+ public:
+  void resizeSubviewsWithOldSize(ThreePaneSplitView& view, QSize) override {
+    QWidget* left = view.pane(0);
+    QWidget* wall = view.pane(1);
+    QWidget* right = view.pane(2);
+    const int height = view.height();
+    left->setGeometry(0, 0, left->width(), height);
+    right->setGeometry(view.width() - right->width(), 0, right->width(), height);
+    wall->setGeometry(left->width(), 0, view.width() - left->width() - right->width(), height);
+  }
+};
+
+// Both dividers drawn whole on whichever road the wall takes, after a drag and after the
+// window's resize: each handle's five columns, top to bottom, the window's colour with the
+// line in the middle, over panes that paint colours of their own. (Where the wall is a
+// window of its own, so are the handles above it; one that left pixels unpainted showed
+// its window's old contents, and black where it lay over the wall.)
+TEST_P(VideoViewRenderTest, BothDividersAreDrawnWholeAfterADragAndAResize) {
+  test::XPointer pointer;
+  if (!test::XPointer::available()) GTEST_SKIP() << "xdotool not installed";
+  QWidget window;
+  window.resize(700, 300);
+  window.move(0, 0);
+  auto* split = new ThreePaneSplitView(&window);
+  split->setGeometry(0, 0, 700, 300);
+  auto pane = [&](QColor colour, QRect frame) {
+    auto* widget = new QWidget(split);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    widget->setGeometry(frame);
+    return widget;
+  };
+  QWidget* left = pane(Qt::yellow, {0, 0, 150, 300});
+  auto* view = new VideoView(split);
+  view->setControllerQueries(&queries);
+  view->setGeometry(150, 0, 400, 300);
+  QWidget* right = pane(Qt::cyan, {550, 0, 150, 300});
+  WallTakesTheRest delegate;
+  split->setDelegate(&delegate);
+  split->setPanes(left, view, right);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->renderCount() > 0 && view->hasScreen(); }));
+  EXPECT_EQ(view->drawsIntoOwnWindow(), ownWindow());
+  show(*view, 0, Red);
+  view->setSelectedPlane(0);
+  view->setLayout(0);
+
+  const QRgb background = split->palette().color(QPalette::Window).rgb() & 0xffffff;
+  const QRgb line = split->palette().color(QPalette::Mid).rgb() & 0xffffff;
+  ASSERT_NE(background, line);
+  auto onServer = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  // The first wrong pixel of both handles, or empty when both are whole.
+  auto wrongPixel = [&](const QImage& image) -> std::string {
+    for (int divider = 0; divider < ThreePaneSplitView::DividerCount; ++divider) {
+      const int at = static_cast<int>(split->positionOfDivider(divider));
+      for (int x = at - ThreePaneSplitView::HandleWidth / 2; x <= at + ThreePaneSplitView::HandleWidth / 2; ++x)
+        for (int y = 0; y < image.height(); y += 7) {
+          if (!image.valid(x, y)) return "outside";
+          const QRgb want = x == at ? line : background;
+          const QRgb got = image.pixel(x, y) & 0xffffff;
+          if (got != want)
+            return "divider " + std::to_string(divider) + " at (" + std::to_string(x) + "," + std::to_string(y) +
+                   "): " + QString::number(got, 16).toStdString() + ", not " + QString::number(want, 16).toStdString();
+        }
+    }
+    return {};
+  };
+  auto wholeOnServer = [&](std::string& wrong) {
+    return test::waitUntil([&] {
+      wrong = wrongPixel(onServer());
+      return wrong.empty();
+    });
+  };
+  std::string wrong;
+  ASSERT_TRUE(test::waitUntil([&] { return test::near(rgbAt(onServer(), 350, 150), expected(Red), 3); }));
+  EXPECT_TRUE(wholeOnServer(wrong)) << "at the start: " << wrong;
+
+  // Dragged by the X pointer: the wall's window moves and shrinks under the handle.
+  const QPoint from = window.mapToGlobal(QPoint(150, 150));
+  ASSERT_TRUE(pointer.run(test::XPointer::dragArguments(from, from + QPoint(60, 0))));
+  ASSERT_TRUE(test::waitUntil([&] { return split->positionOfDivider(0) >= 205; })) << split->positionOfDivider(0);
+  ASSERT_TRUE(test::renderedAfterNow(*view));
+  EXPECT_TRUE(wholeOnServer(wrong)) << "after the drag: " << wrong;
+
+  // The window made wider and taller: the wall grows and the right handle moves with
+  // the right pane.
+  window.resize(820, 360);
+  split->setGeometry(0, 0, 820, 360);
+  ASSERT_TRUE(test::waitUntil([&] { return view->geometry().right() == 820 - 150 - 1; }));
+  ASSERT_TRUE(test::renderedAfterNow(*view));
+  EXPECT_TRUE(wholeOnServer(wrong)) << "after the resize: " << wrong;
+  saveShot(onServer(), ownWindow() ? "dividers-window-road.png" : "dividers-readback-road.png");
+}
+
 // Runs in a child process with QT_SCALE_FACTOR=2 (see below).
 TEST_P(VideoViewRenderTest, DevicePixelRatioTwoChild) {
   if (qgetenv("ZELVO_WALL_HIDPI_CHILD") != "1") GTEST_SKIP() << "run by DevicePixelRatioTwo";
