@@ -100,6 +100,7 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
     emit terminate();
   });
   mainWindow_->installEventFilter(this);
+  preferenceController_->installEventFilter(this);
 
   std::shared_ptr<ManagedObjectContext> context = managedObjectContext();
   // Two processes on one store would overwrite each other's rows: the second one ends.
@@ -183,6 +184,19 @@ bool ZelvoAppDelegate::applicationShouldTerminate() {
 }
 
 bool ZelvoAppDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (preferenceController_ && watched == preferenceController_.get() && event->type() == QEvent::Hide) {
+    // The keys go back to the main window, as a window manager would send them. Without
+    // one the X server drops the focus with the closed window, and neither a shortcut
+    // nor a key reached any window until the operator clicked one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          QWidget* active = QApplication::activeWindow();
+          if (!mainWindow_ || !mainWindow_->isVisible() || terminating_) return;
+          if (active == nullptr || active == preferenceController_.get()) mainWindow_->activateWindow();
+        },
+        Qt::QueuedConnection);
+  }
   if (mainWindow_ && watched == mainWindow_.get() && event->type() == QEvent::Close) {
     // The window answers the close itself (it may keep open after a failed save): whether
     // it went is known once the event is done with.

@@ -150,7 +150,13 @@ TEST_F(QuitAndEscapeKeysTest, EscapeClosesThePreferencesKeepingWhatWasTyped) {
   delegate_->showPreference();
   ASSERT_TRUE(activate(preferences));
   key("Escape");
-  EXPECT_TRUE(waitUntil([&] { return !preferences->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return !preferences->isVisible(); }));
+
+  // The keys went back to the main window: the next one is heard there, with nothing
+  // clicked in between.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(delegate_->mainWindow())) << "the keys went nowhere";
+  key("ctrl+q");
+  EXPECT_TRUE(waitUntil([&] { return terminations_ > 0; })) << "Ctrl+Q after Escape went unheard";
 }
 
 }  // namespace
