@@ -2,6 +2,8 @@
 // The sound output that the audio player drives: 16-bit signed mono PCM at a
 // given rate, pulled from the player on the output's own thread, with a running
 // state and a volume. One output at a time; create() replaces the earlier one.
+// No call waits for the sound server: the output gets there when the server lets it,
+// and isRunning() is the state asked for until the output finds it cannot run.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,12 @@
 #pragma once
-// Service discovery over the Avahi daemon (libavahi-client), on the main thread.
+// Service discovery over the Avahi daemon (libavahi-client). Avahi itself runs on a
+// thread of its own (AvahiThread), since every call into it may wait on the daemon;
+// this side, with its callbacks, is the GUI thread's.
 //   - The client follows the daemon: browsing starts (will-search) whenever the daemon
 //     runs, also one that starts after us or again after a restart, and lasts until
 //     stop(). When the daemon goes, every service it had reported is removed, so
-//     the rows are those of the daemon that runs. A client that fails is made
-//     again; only a client that cannot be made at all (no system bus) is
+//     the rows are those of the daemon that runs. A client that fails or cannot be
+//     made is made again until it runs; the first failure of a run of them is
 //     did-not-search.
 //   - Avahi reports a service once per interface and protocol; those instances are
 //     counted, so only the first found and the last removed are passed on.
@@ -19,12 +21,9 @@
 #include <optional>
 #include <vector>
 
-#include "ViewControllers/SiteTree/AvahiPoll.h"
+#include "ViewControllers/SiteTree/AvahiThread.h"
 #include "ViewControllers/SiteTree/ServiceDiscoveryBackend.h"
 
-struct AvahiClient;
-struct AvahiServiceBrowser;
-struct AvahiServiceResolver;
 struct AvahiStringList;
 
 namespace zelvo {
@@ -95,35 +94,32 @@ class AvahiBackend : public ServiceDiscoveryBackend {
   void resolve(const ServiceRef& service, double timeoutSeconds) override;
   void stopResolve(const ServiceRef& service) override;
 
-  // Avahi's callbacks.
-  void clientChanged(AvahiClient* client, int state);
-  void browserEvent(int interface, int protocol, int event, const char* name, const char* type, const char* domain);
-  void resolverEvent(AvahiServiceResolver* resolver, int event, const char* name, const char* type, const char* domain,
-                     const char* hostName, const void* address, uint16_t port, const void* txt);
+  // How long the destructor waits for the Avahi thread to let go of the daemon.
+  static constexpr int QuitLimitMs = 1000;
 
  private:
   struct Resolution {
-    AvahiServiceResolver* resolver = nullptr;
+    uint64_t id = 0;
     std::unique_ptr<QTimer> timer;
   };
-  void endBrowsing();
-  void startBrowsing(AvahiClient* client);
+  void receive();
+  void handle(const AvahiEvent& event);
   // The daemon went away: what it reported goes with it.
   void daemonLost();
-  void makeClient();
   void resolutionTimedOut(const ServiceRef& service);
 
-  AvahiPoll poll_;
-  AvahiClient* client_ = nullptr;
-  bool creating_ = false;
-  AvahiServiceBrowser* browser_ = nullptr;
+  QObject receiver_;  // on the GUI thread: Avahi's events are delivered through it
+  std::shared_ptr<AvahiEventQueue> events_;
+  std::unique_ptr<AvahiThread> thread_;
+  bool running_ = false;  // the thread runs
+  bool searching_ = false;
+  uint64_t session_ = 0;
+  uint64_t nextResolution_ = 0;
   QString type_;
   QString domain_;
   ServiceInstanceTable instances_;
   BrowseBatcher batcher_;
   std::map<ServiceRef, Resolution, ServiceRefLess> resolutions_;
-  // A failed client is freed and made again outside its own callback.
-  QTimer remake_;
 };
 
 }  // namespace zelvo

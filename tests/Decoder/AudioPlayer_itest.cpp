@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +14,10 @@
 #include "Decoder/AudioDecoder.h"
 #include "Decoder/AudioPlayer.h"
 #include "Decoder/QtAudioOutput.h"
+#include "support/MainThreadStalls.h"
 #include "support/MonitorRecording.h"
+#include "support/Sanitized.h"
+#include "support/StoppedProcess.h"
 #include "support/SharedDeviceLock.h"
 #include "support/TestApplication.h"
 #include "support/Wait.h"
@@ -78,8 +83,9 @@ TEST_P(AudioPlayerEndToEnd, PlaysTheToneThenSilence) {
   player.adjustGain(gain);
   for (const auto& frame : frames) player.play(frame, AudioDecoder::tag("3511"));
   ASSERT_TRUE(player.isPlaying());
-  // The sink holds no more than the three buffers the latency bound counts on.
-  EXPECT_GT(sink->grantedBufferBytes(), 0u);
+  // The sink holds no more than the three buffers the latency bound counts on (it
+  // starts on its own thread).
+  ASSERT_TRUE(test::waitUntil([&] { return sink->grantedBufferBytes() > 0; }));
   EXPECT_LE(sink->grantedBufferBytes(), 3u * player.bufferSize());
 
   // The store drains; the tone must then be followed by at least 0.4 s of silence
@@ -110,6 +116,102 @@ TEST_P(AudioPlayerEndToEnd, PlaysTheToneThenSilence) {
 INSTANTIATE_TEST_SUITE_P(AudioPlayer, AudioPlayerEndToEnd,
                          ::testing::Values(GainCase{"FullVolume", 1.0f}, GainCase{"HalfVolume", 0.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The test sound server's process, from the pid file PulseAudio keeps in its runtime folder.
+pid_t soundServerPid() {
+  QFile file(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  bool ok = false;
+  const int pid = file.readAll().trimmed().toInt(&ok);
+  return ok && pid > 0 ? pid : -1;
+}
+
+// The sound server hangs (stopped) while the operator selects a camera with sound, moves
+// the volume and selects another camera, at another rate: none of it waits for the
+// server. Once the server goes on, the sound plays again; a player destroyed while the
+// server hangs (the program quitting) ends within its bound.
+TEST(AudioPlayerHungServer, TheCallerNeverWaitsAndTheSoundComesBack) {
+  if (!std::getenv("PULSE_SERVER") || QStandardPaths::findExecutable("parec").isEmpty())
+    GTEST_SKIP() << "needs a sound server (scripts/test-services) and parec";
+  const pid_t server = soundServerPid();
+  if (server <= 0) GTEST_SKIP() << "the sound server's pid file is missing (scripts/test-services writes it)";
+  test::endWithoutLibraryTeardown();
+  test::SharedDeviceLock lock{"audio-sink"};
+  const uint32_t chip8k = AudioDecoder::tag("3511");
+  const uint32_t chip16k = AudioDecoder::tag("816x");
+  const auto tone8k = test::readAdpcmFixture("tone_3511_8k.adpcm");
+  const auto tone16k = test::readAdpcmFixture("tone_816x_16k.adpcm");
+  ASSERT_FALSE(tone8k.empty());
+  ASSERT_FALSE(tone16k.empty());
+  // The server holds the caller until the limit at worst: long enough to tell.
+  constexpr auto serverStopped = std::chrono::seconds(6);
+  const auto bound = std::chrono::milliseconds(test::kSanitized ? 400 : 100);
+
+  auto output = std::make_unique<QtAudioOutput>();
+  QtAudioOutput* sink = output.get();
+  auto player = std::make_unique<AudioPlayer>(96000, std::move(output));
+  for (size_t i = 0; i < 15; ++i) player->play(tone8k[i], chip8k);
+  ASSERT_TRUE(test::waitUntil([&] { return sink->grantedBufferBytes() > 0; })) << "the first camera's sound";
+
+  std::chrono::milliseconds longest{};
+  {
+    test::MainThreadStalls stalls;
+    test::StoppedProcess stopped(server, serverStopped);
+    // A camera with sound is selected: the output stops, then starts with its sound.
+    player->stop();
+    for (size_t i = 0; i < 15; ++i) player->play(tone8k[i], chip8k);
+    EXPECT_TRUE(player->isPlaying());
+    test::spinFor(std::chrono::milliseconds(300));
+    // The volume moves, down and back up.
+    for (int step = 10; step >= 0; --step) player->adjustGain(static_cast<float>(step) / 10.0f);
+    for (int step = 0; step <= 10; ++step) player->adjustGain(static_cast<float>(step) / 10.0f);
+    test::spinFor(std::chrono::milliseconds(300));
+    // Another camera, at 16 kHz: the output is made again.
+    player->stop();
+    for (size_t i = 0; i < 15; ++i) player->play(tone16k[i], chip16k);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->sampleRate(), 16000.0);
+    test::spinFor(std::chrono::seconds(2));
+    longest = stalls.longest();
+  }
+  std::printf("the main thread's longest stall with the sound server stopped: %lld ms\n",
+              static_cast<long long>(longest.count()));
+  EXPECT_LT(longest, bound);
+
+  // The server goes on: the sound of the camera selected now plays.
+  {
+    MonitorRecording recording;
+    ASSERT_TRUE(recording.started());
+    player->stop();
+    for (const auto& frame : tone8k) player->play(frame, chip8k);
+    EXPECT_EQ(player->gain(), 1.0f);
+    Analysis a;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+          a = analyse(recording.samples());
+          return a.lastLoud - a.firstLoud >= 60;
+        },
+        std::chrono::seconds(20)))
+        << "loud blocks " << a.firstLoud << ".." << a.lastLoud << " of " << a.blocks;
+    if (!a.loud.empty()) {
+      EXPECT_GT(test::goertzelPower(a.loud, kRate, 1000.0), 100.0 * test::goertzelPower(a.loud, kRate, 700.0));
+    }
+  }
+
+  // Quitting while the server hangs in a call: the output lets go within its bound.
+  {
+    test::StoppedProcess stopped(server, serverStopped);
+    player->stop();
+    for (size_t i = 0; i < 15; ++i) player->play(tone16k[i], chip16k);
+    test::spinFor(std::chrono::milliseconds(300));
+    QElapsedTimer clock;
+    clock.start();
+    player.reset();
+    EXPECT_LT(clock.elapsed(), QtAudioOutput::QuitLimitMs + 1000);
+  }
+  // The thread left behind ends once the server answers.
+  EXPECT_TRUE(test::waitUntil([] { return QtAudioOutput::threadsLeftRunning() == 0; }));
+}
 
 }  // namespace
 }  // namespace zelvo

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,6 +19,9 @@
 #include "ViewControllers/SiteTree/AvahiBackend.h"
 #include "ViewControllers/SiteTree/SiteTreeFakes.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
+#include "support/MainThreadStalls.h"
+#include "support/Sanitized.h"
+#include "support/StoppedProcess.h"
 #include "support/Wait.h"
 
 namespace zelvo {
@@ -92,6 +96,10 @@ class PrivateAvahi {
     }, 20s);
   }
   void stopDaemon() { end(daemon_); }
+  bool daemonRunning() const { return daemon_.state() == QProcess::Running; }
+  // The daemon's own process: the shell that starts it execs it.
+  pid_t daemonPid() const { return static_cast<pid_t>(daemon_.processId()); }
+  void stopBus() { end(bus_); }
 
  private:
   static void end(QProcess& process) {
@@ -219,6 +227,121 @@ void theEmulatorFollowsTheDaemon(const QString& dir) {
   }
 }
 
+// The longest the GUI thread may stall while the daemon hangs: a hang is 25 s (D-Bus's
+// time-out), so the bound is only against that, with room for a sanitizer's build.
+std::chrono::milliseconds stallBound() { return std::chrono::milliseconds(test::kSanitized ? 400 : 100); }
+
+// The daemon hangs (stopped) for 30 s while discovery starts, and again while a
+// resolution runs: the GUI thread never waits for it, and once it goes on the
+// recorder is listed, and resolves, within 10 s.
+void aHungDaemonHoldsNothing(const QString& dir) {
+  PrivateAvahi avahi(dir);
+  require(avahi.startBus(), "starting the system bus");
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", avahi.busAddress().toUtf8());
+  require(avahi.startDaemon(), "starting avahi-daemon");
+  const QString name = QStringLiteral("zt%1-hung").arg(getpid());
+  Emulator emulator(avahi, name, 5);
+  test::TreeFixture tree;
+  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
+
+  QElapsedTimer sinceOn;
+  std::chrono::milliseconds longest{};
+  {
+    test::MainThreadStalls stalls;
+    test::StoppedProcess hung(avahi.daemonPid(), std::chrono::seconds(60));
+    discovery.start();
+    test::spinFor(std::chrono::seconds(30));
+    longest = stalls.longest();
+    hung.resume();
+    sinceOn.start();
+  }
+  std::printf("daemon stopped while discovery starts: longest stall %lld ms\n", static_cast<long long>(longest.count()));
+  require(longest < stallBound(), "the GUI thread does not wait for the daemon while discovery starts");
+  require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(10)),
+          "listed within 10 s of the daemon going on");
+  std::printf("listed %lld ms after the daemon went on\n", static_cast<long long>(sinceOn.elapsed()));
+
+  {
+    test::MainThreadStalls stalls;
+    test::StoppedProcess hung(avahi.daemonPid(), std::chrono::seconds(60));
+    tree.core.shouldSelectItem(node());
+    test::spinFor(std::chrono::seconds(30));
+    longest = stalls.longest();
+    hung.resume();
+    sinceOn.restart();
+  }
+  std::printf("daemon stopped while a resolve runs: longest stall %lld ms\n", static_cast<long long>(longest.count()));
+  require(longest < stallBound(), "the GUI thread does not wait for the daemon while a resolve runs");
+  require(node() && node()->failToResolve(), "the resolution gave up after its time-out");
+  tree.core.shouldSelectItem(node());
+  require(waitUntil([&] { return node() && node()->isResolved(); }, std::chrono::seconds(10)),
+          "resolved within 10 s of the daemon going on");
+  std::printf("resolved %lld ms after the daemon went on\n", static_cast<long long>(sinceOn.elapsed()));
+  require(node()->port() == emulator.port && node()->children().size() == 5, "the emulator's port and cameras");
+}
+
+// The system bus goes for 3 s while discovery runs: the client fails, making it again
+// fails while the bus is away, and it is made again once the bus is back.
+void theBusComesBack(const QString& dir) {
+  PrivateAvahi avahi(dir);
+  require(avahi.startBus(), "starting the system bus");
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", avahi.busAddress().toUtf8());
+  require(avahi.startDaemon(), "starting avahi-daemon");
+  const QString name = QStringLiteral("zt%1-bus").arg(getpid());
+  Emulator emulator(avahi, name, 2);
+  test::TreeFixture tree;
+  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
+  discovery.start();
+  require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(20)), "the emulator is listed");
+
+  test::LogCapture log;
+  avahi.stopBus();
+  require(waitUntil([&] { return node() == nullptr; }, std::chrono::seconds(20)), "the row goes with the bus");
+  test::spinFor(std::chrono::seconds(3));
+  require(log.contains("cannot reach the Avahi daemon"), "the client was made again while the bus was away");
+  require(avahi.startBus(), "starting the system bus again");
+  QElapsedTimer sinceBack;
+  sinceBack.start();
+  // The daemon may have ended with its bus.
+  if (!avahi.daemonRunning()) require(avahi.startDaemon(), "starting avahi-daemon again");
+  require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(10)),
+          "listed within 10 s of the bus's return");
+  std::printf("listed %lld ms after the bus came back\n", static_cast<long long>(sinceBack.elapsed()));
+}
+
+// Twenty quick restarts of the daemon, some with a resolution running: discovery follows
+// without a fault (the sanitizer builds end the child on one) and lists the recorder at the end.
+void quickRestarts(const QString& dir) {
+  PrivateAvahi avahi(dir);
+  require(avahi.startBus(), "starting the system bus");
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", avahi.busAddress().toUtf8());
+  require(avahi.startDaemon(), "starting avahi-daemon");
+  const QString name = QStringLiteral("zt%1-quick").arg(getpid());
+  Emulator emulator(avahi, name, 2);
+  test::TreeFixture tree;
+  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
+  discovery.start();
+  require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(20)), "the emulator is listed");
+  for (int restart = 0; restart < 20; ++restart) {
+    if (restart % 3 == 0 && node()) tree.core.shouldSelectItem(node());
+    avahi.stopDaemon();
+    require(avahi.startDaemon(), "starting avahi-daemon again");
+  }
+  require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(20)), "listed after the restarts");
+  // A resolution that met a restart gave up; the user selects the row again.
+  bool resolved = false;
+  for (int attempt = 0; attempt < 3 && !resolved; ++attempt) {
+    tree.core.shouldSelectItem(node());
+    resolved = waitUntil([&] { return node() && (node()->isResolved() || !node()->isResolving()); }) && node() &&
+               node()->isResolved();
+  }
+  require(resolved, "resolves after the restarts");
+  require(node()->port() == emulator.port, "at the emulator's port");
+}
+
 // Inside the child of a death test, in a fresh process: the bus library keeps the
 // first system bus address it is given.
 void runAlone(void (*body)(const QString&)) {
@@ -246,6 +369,14 @@ TEST(ServiceDiscoveryFollowsTheDaemon, ADaemonThatStartsLateOrRestartsIsFollowed
 TEST(ServiceDiscoveryFollowsTheDaemon, TheEmulatorAnnouncesItselfAgainAfterEachRestart) {
   runAlone(theEmulatorFollowsTheDaemon);
 }
+
+TEST(ServiceDiscoveryFollowsTheDaemon, AHungDaemonHoldsNeitherTheGUIThreadNorTheListing) {
+  runAlone(aHungDaemonHoldsNothing);
+}
+
+TEST(ServiceDiscoveryFollowsTheDaemon, TheClientIsMadeAgainOnceTheBusComesBack) { runAlone(theBusComesBack); }
+
+TEST(ServiceDiscoveryFollowsTheDaemon, TwentyQuickRestarts) { runAlone(quickRestarts); }
 
 }  // namespace
 }  // namespace zelvo
