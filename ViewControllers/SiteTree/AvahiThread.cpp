@@ -71,9 +71,9 @@ void browseCallback(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol 
   static_cast<AvahiThread*>(userdata)->browserEvent(interface, protocol, event, name, type, domain);
 }
 
-void resolveCallback(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
-                     const char*, const char*, const char*, const char* hostName, const AvahiAddress* address,
-                     uint16_t port, AvahiStringList* txt, AvahiLookupResultFlags, void* userdata) {
+void resolveCallback(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char*,
+                     const char*, const char*, const char* hostName, const AvahiAddress* address, uint16_t port,
+                     AvahiStringList* txt, AvahiLookupResultFlags, void* userdata) {
   static_cast<AvahiThread*>(userdata)->resolverEvent(resolver, event, hostName, address, port, txt);
 }
 
@@ -210,8 +210,10 @@ void AvahiThread::makeClient() {
       avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &error);
   creating_ = false;
   if (!client) {
-    zelvoLog("Service discovery: cannot reach the Avahi daemon (%s); trying again", avahi_strerror(error));
-    if (!failing_) report(AvahiEvent::DidNotSearch, error);
+    if (!failing_) {
+      zelvoLog("Service discovery: no Avahi daemon to reach (%s); trying again until there is", avahi_strerror(error));
+      report(AvahiEvent::DidNotSearch, error);
+    }
     failing_ = true;
     scheduleRetry();
     return;
@@ -249,8 +251,10 @@ void AvahiThread::startBrowsing(AvahiClient* client) {
   if (!browser_) {
     // A daemon that does not answer in time, say: a new client tries again.
     const int error = avahi_client_errno(client);
-    zelvoLog("Service discovery: cannot browse (%s); trying again", avahi_strerror(error));
-    if (!failing_) report(AvahiEvent::DidNotSearch, error);
+    if (!failing_) {
+      zelvoLog("Service discovery: cannot browse (%s); trying again until it can", avahi_strerror(error));
+      report(AvahiEvent::DidNotSearch, error);
+    }
     failing_ = true;
     scheduleRetry();
     return;

@@ -14,8 +14,8 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -43,8 +43,8 @@ struct AvahiCommand {
 
 struct AvahiEvent {
   enum Kind {
-    WillSearch,    // a browser runs
-    Found,         // a service seen on one interface and protocol
+    WillSearch,  // a browser runs
+    Found,       // a service seen on one interface and protocol
     Removed,
     BatchEnd,      // Avahi has reported all it knows for now
     DaemonLost,    // what the daemon reported is gone with it

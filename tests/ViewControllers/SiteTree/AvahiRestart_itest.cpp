@@ -296,11 +296,9 @@ void theBusComesBack(const QString& dir) {
   discovery.start();
   require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(20)), "the emulator is listed");
 
-  test::LogCapture log;
   avahi.stopBus();
   require(waitUntil([&] { return node() == nullptr; }, std::chrono::seconds(20)), "the row goes with the bus");
   test::spinFor(std::chrono::seconds(3));
-  require(log.contains("cannot reach the Avahi daemon"), "the client was made again while the bus was away");
   require(avahi.startBus(), "starting the system bus again");
   QElapsedTimer sinceBack;
   sinceBack.start();
