@@ -39,6 +39,7 @@ struct QtAudioOutput::Shared {
   uint64_t sinkConfiguration = 0;
   uint64_t sinkRun = 0;  // the run the sink plays for; 0 when stopped
   float sinkVolume = -1.0f;
+  bool looking = false;
 
   // The run ended without being asked to (no device, the server refused it).
   void failed(uint64_t failedRun) {
@@ -92,15 +93,19 @@ void stopSink(Shared& s) {
 
 void disposeSink(Shared& s) {
   s.granted = 0;
-  if (s.sink) {
-    s.sink->disconnect();
-    stopSink(s);
-    delete s.sink;
-    s.sink = nullptr;
-  }
-  delete s.device;
-  s.device = nullptr;
   s.sinkVolume = -1.0f;
+  // Out of the shared state before it goes: a sink may run the thread's events while it
+  // is destroyed, and a look that runs then must not find it.
+  QAudioSink* sink = std::exchange(s.sink, nullptr);
+  QIODevice* device = std::exchange(s.device, nullptr);
+  if (sink) {
+    sink->disconnect();
+    s.sinkRun = 0;
+    sink->reset();
+    sink->stop();
+    delete sink;
+  }
+  delete device;
 }
 
 void makeSink(Shared& s, int sampleRate, size_t bufferBytes) {
@@ -116,18 +121,39 @@ void makeSink(Shared& s, int sampleRate, size_t bufferBytes) {
   s.sink = new QAudioSink(device, format);
   s.sink->setBufferSize(static_cast<qsizetype>(bufferBytes));
   Shared* shared = &s;
-  QObject::connect(s.sink, &QAudioSink::stateChanged, s.sink, [shared](QAudio::State state) {
+  QAudioSink* sink = s.sink;
+  QObject::connect(sink, &QAudioSink::stateChanged, sink, [shared, sink](QAudio::State state) {
     // Our own stops clear sinkRun first; this is one the sink made.
     if (state != QAudio::StoppedState || shared->sinkRun == 0) return;
-    zelvoLog("Audio output stopped: %d", static_cast<int>(shared->sink->error()));
+    zelvoLog("Audio output stopped: %d", static_cast<int>(sink->error()));
     shared->failed(std::exchange(shared->sinkRun, 0));
   });
   s.device = new PullDevice(s);
   s.device->open(QIODevice::ReadOnly);
 }
 
+void lookNow(Shared& s);
+void post(const std::shared_ptr<Shared>& shared, QObject* context);
+
 // On the sound thread: brings the sink to what is wanted now.
-void look(Shared& s) {
+void look(const std::shared_ptr<Shared>& shared, QObject* context) {
+  Shared& s = *shared;
+  if (s.looking) {
+    // A sink ran the thread's events from inside a look: this one waits its turn.
+    s.lookQueued = true;
+    post(shared, context);
+    return;
+  }
+  s.looking = true;
+  lookNow(s);
+  s.looking = false;
+}
+
+void post(const std::shared_ptr<Shared>& shared, QObject* context) {
+  invokeOnThreadOf(context, [shared, context] { look(shared, context); });
+}
+
+void lookNow(Shared& s) {
   // Cleared before the wanted state is read: a change after this queues another look.
   s.lookQueued = false;
   uint64_t configuration = 0, run = 0;
@@ -212,7 +238,7 @@ int QtAudioOutput::threadsLeftRunning() { return leftRunning.load(); }
 void QtAudioOutput::kick() {
   if (shared_->lookQueued.exchange(true)) return;
   std::shared_ptr<Shared> shared = shared_;
-  invokeOnThreadOf(context_, [shared] { look(*shared); });
+  post(shared, context_);
 }
 
 void QtAudioOutput::create(int sampleRate, size_t bufferBytes, Pull pull) {
