@@ -221,7 +221,12 @@ void PlaybackClient::analyzePacket(const std::shared_ptr<Packet>& packet) {
 
 void PlaybackClient::handleRecordingCalendarMessage(Packet& packet) {
   Calendar calendar;
-  packet.popObject(calendar);
+  try {
+    packet.popObject(calendar);
+  } catch (const ReadError&) {
+    requestCoordinator_->recordingCalendarMalformed();
+    throw;
+  }
   if (auto* d = playbackDelegate()) d->receivedRecordingCalendar(calendar.dates());
   requestCoordinator_->recordingCalendarReceived(calendar.dates());
 }
@@ -252,14 +257,24 @@ void PlaybackClient::handleEventListMessage(Packet& packet) {
 
 void PlaybackClient::handleRecordingSectionListMessage(Packet& packet) {
   auto list = std::make_shared<SectionList>();
-  packet.popObject(*list);
+  try {
+    packet.popObject(*list);
+  } catch (const ReadError&) {
+    requestCoordinator_->recordingSectionListMalformed();
+    throw;
+  }
   if (auto* d = playbackDelegate()) d->receivedRecordingSectionList(list);
   requestCoordinator_->recordingSectionListRecieved(list);
 }
 
 void PlaybackClient::handleEventCalendarMessage(Packet& packet) {
   Calendar calendar;
-  packet.popObject(calendar);
+  try {
+    packet.popObject(calendar);
+  } catch (const ReadError&) {
+    requestCoordinator_->eventCalendarMalformed();
+    throw;
+  }
   if (auto* d = playbackDelegate()) d->receivedEventCalendar(calendar.dates());
   requestCoordinator_->eventCalendarReceived(calendar.dates());
 }
@@ -498,7 +513,7 @@ NotificationQueue::Options PlaybackClient::notificationOptions(const std::string
   // frames passed over) come as fast as the recorder sends them, and past the queue's
   // bound they are dropped. What a playback view keeps as its state (a request
   // started, a pause, a list it asked for) is kept: those come only as fast as the
-  // view asks.
+  // view asks, since an answer nobody asked for never gets this far.
   NotificationQueue::Options options;
   options.droppable = name == PlaybackMediaFrameReceivedNotification;
   if (auto it = userInfo.find(PlaybackMediaFrameKey); it != userInfo.end()) {

@@ -84,6 +84,8 @@ class PlaybackClient : public NetworkClient,
   bool isPlaying() const;
   std::shared_ptr<PlayRequest> lastPlayRequest() const;
   MediaDispatcher& mediaDispatcher() { return *mediaDispatcher_; }
+  // Calendars and lists the recorder sent unasked, dropped and counted. Any thread.
+  uint64_t unaskedAnswers() const { return requestCoordinator_->unaskedAnswers(); }
   // Runs task on the playback queue and waits. Never from the main thread: the
   // queue may be waiting for it to deliver a notification.
   void syncOnPlaybackQueue(const std::function<void()>& task);

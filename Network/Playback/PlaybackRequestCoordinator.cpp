@@ -15,13 +15,18 @@ PlaybackRequestCoordinator::PlaybackRequestCoordinator(PlaybackRequestCoordinato
       coordinationQueue_(std::make_unique<SerialQueue>("com.ostrel-security.Orvet2.PlaybackRequestCoordinator")) {
   requestManager_.registerRequestQueue(std::make_shared<LastRespondRequestQueue>(), PlaybackTimeSliceListRequestKey);
   requestManager_.registerRequestQueue(std::make_shared<AllRespondRequestQueue>(), PlaybackEventListRequestKey);
+  // Every calendar or section list asked for is shown, and nothing else.
+  for (const char* key :
+       {PlaybackRecordingCalendarRequestKey, PlaybackEventCalendarRequestKey, PlaybackSectionListRequestKey})
+    requestManager_.registerRequestQueue(std::make_shared<AllRespondRequestQueue>(), key);
 }
 
 PlaybackRequestCoordinator::~PlaybackRequestCoordinator() { coordinationQueue_.reset(); }
 
 void PlaybackRequestCoordinator::requestRecordingCalendar(const Date& from, const Date& to) {
   coordinationQueue_->async([this, from, to] {
-    if (delegate_) delegate_->sendRecordingCalendarRequest(from, to);
+    if (delegate_ && delegate_->sendRecordingCalendarRequest(from, to))
+      requestManager_.requestedForKey(PlaybackRecordingCalendarRequestKey);
   });
 }
 
@@ -44,13 +49,15 @@ void PlaybackRequestCoordinator::requestRecordingTimeSliceList(const Date& date,
 
 void PlaybackRequestCoordinator::requestRecordingSectionList(const Interval& interval, const BitMask32& channel) {
   coordinationQueue_->async([this, interval, channel] {
-    if (delegate_) delegate_->sendRecordingSectionListRequest(interval, channel);
+    if (delegate_ && delegate_->sendRecordingSectionListRequest(interval, channel))
+      requestManager_.requestedForKey(PlaybackSectionListRequestKey);
   });
 }
 
 void PlaybackRequestCoordinator::requestEventCalendar(const Date& from, const Date& to) {
   coordinationQueue_->async([this, from, to] {
-    if (delegate_) delegate_->sendEventCalendarRequest(from, to);
+    if (delegate_ && delegate_->sendEventCalendarRequest(from, to))
+      requestManager_.requestedForKey(PlaybackEventCalendarRequestKey);
   });
 }
 
@@ -72,8 +79,13 @@ void PlaybackRequestCoordinator::requestEventListContinue(uint32_t value, bool d
 
 void PlaybackRequestCoordinator::recordingCalendarReceived(const std::vector<Date>& dates) {
   runSync([&] {
-    if (delegate_) delegate_->notifyRecordingCalendarReceived(dates);
+    if (takeAnswer(PlaybackRecordingCalendarRequestKey, "recording calendar") && delegate_)
+      delegate_->notifyRecordingCalendarReceived(dates);
   });
+}
+
+void PlaybackRequestCoordinator::recordingCalendarMalformed() {
+  runSync([&] { takeAnswer(PlaybackRecordingCalendarRequestKey, "recording calendar"); });
 }
 
 void PlaybackRequestCoordinator::recordingTimeSliceListReceived(std::shared_ptr<const TimeSliceList> list) {
@@ -86,14 +98,38 @@ void PlaybackRequestCoordinator::recordingTimeSliceListMalformed() {
 
 void PlaybackRequestCoordinator::recordingSectionListRecieved(std::shared_ptr<const SectionList> list) {
   runSync([&] {
-    if (delegate_) delegate_->notifyRecordingSectionListReceived(list);
+    if (takeAnswer(PlaybackSectionListRequestKey, "section list") && delegate_)
+      delegate_->notifyRecordingSectionListReceived(list);
   });
+}
+
+void PlaybackRequestCoordinator::recordingSectionListMalformed() {
+  runSync([&] { takeAnswer(PlaybackSectionListRequestKey, "section list"); });
 }
 
 void PlaybackRequestCoordinator::eventCalendarReceived(const std::vector<Date>& dates) {
   runSync([&] {
-    if (delegate_) delegate_->notifyEventCalendarReceived(dates);
+    if (takeAnswer(PlaybackEventCalendarRequestKey, "event calendar") && delegate_)
+      delegate_->notifyEventCalendarReceived(dates);
   });
+}
+
+void PlaybackRequestCoordinator::eventCalendarMalformed() {
+  runSync([&] { takeAnswer(PlaybackEventCalendarRequestKey, "event calendar"); });
+}
+
+bool PlaybackRequestCoordinator::takeAnswer(const char* key, const char* what) {
+  const bool waited = requestManager_.shouldNotifyResponse(key);
+  requestManager_.responseReceived(key);
+  if (!waited) dropUnasked(what);
+  return waited;
+}
+
+void PlaybackRequestCoordinator::dropUnasked(const char* what) {
+  unaskedAnswers_.fetch_add(1);
+  if (unaskedLog_.note(what))
+    zelvoLog("PlaybackRequestCoordinator : %s nobody asked for dropped (more are counted, one line every %.0f s)", what,
+             LogSummary::DefaultInterval);
 }
 
 void PlaybackRequestCoordinator::eventListReceived(std::shared_ptr<const EventList> list) {
@@ -110,11 +146,15 @@ void PlaybackRequestCoordinator::handleTimeSliceAnswer(const std::shared_ptr<con
   // request it answers, whether shown or not. An answer nothing was asked for
   // has no day to be filed under.
   const auto answered = requestManager_.responseReceived(PlaybackTimeSliceListRequestKey);
+  if (!answered) {
+    dropUnasked("time slice list");
+    return;
+  }
   if (!list) {
     zelvoLog("PlaybackRequestCoordinator::recordingTimeSliceListReceived : malformed reponse dropped");
     return;
   }
-  if (answered) {
+  {
     if (const auto* query = std::any_cast<TimeSliceQuery>(&answered->request)) cacheTimeSliceList_[*query] = list;
   }
   if (notify && delegate_)
@@ -125,7 +165,10 @@ void PlaybackRequestCoordinator::handleTimeSliceAnswer(const std::shared_ptr<con
 
 void PlaybackRequestCoordinator::handleEventListAnswer(const std::shared_ptr<const EventList>& list) {
   const bool notify = requestManager_.shouldNotifyResponse(PlaybackEventListRequestKey);
-  requestManager_.responseReceived(PlaybackEventListRequestKey);
+  if (!requestManager_.responseReceived(PlaybackEventListRequestKey)) {
+    dropUnasked("event list");
+    return;
+  }
   if (!list) {
     zelvoLog("PlaybackRequestCoordinator::eventListReceived : malformed reponse dropped");
     return;

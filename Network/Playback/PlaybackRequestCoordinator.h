@@ -2,14 +2,19 @@
 // Serialises the playback client's calendar and list requests on a queue of its
 // own, answers a repeated time-slice request from a cache, and passes on only the
 // wanted answers: for time slices the answer to the latest request, for event
-// lists every page since the last new list. Sending and posting are its
+// lists every page since the last new list, for calendars and section lists one
+// answer per request. An answer nothing was asked for is dropped here, before it
+// is queued for anyone, and counted in one log line an interval: a recorder that
+// sends what it likes costs what one answer costs. Sending and posting are its
 // delegate's (the playback client's).
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "Foundation/LogSummary.h"
 #include "Foundation/SerialQueue.h"
 #include "Network/BitMask32.h"
 #include "Network/Date.h"
@@ -26,6 +31,9 @@ namespace zelvo {
 
 inline constexpr char PlaybackTimeSliceListRequestKey[] = "PlaybackTimeSliceListRequestKey";
 inline constexpr char PlaybackEventListRequestKey[] = "PlaybackEventListRequestKey";
+inline constexpr char PlaybackRecordingCalendarRequestKey[] = "PlaybackRecordingCalendarRequestKey";
+inline constexpr char PlaybackEventCalendarRequestKey[] = "PlaybackEventCalendarRequestKey";
+inline constexpr char PlaybackSectionListRequestKey[] = "PlaybackSectionListRequestKey";
 
 // Called on the coordination queue. A send operation answers false when the
 // request was refused (not logged in): nothing went out, so nothing is counted.
@@ -75,6 +83,13 @@ class PlaybackRequestCoordinator {
   // counted like any other, so the later answers stay paired with their requests.
   void recordingTimeSliceListMalformed();
   void eventListMalformed();
+  void recordingCalendarMalformed();
+  void eventCalendarMalformed();
+  void recordingSectionListMalformed();
+
+  // Answers dropped because nothing was waiting for them, since this coordinator
+  // was made. Any thread.
+  uint64_t unaskedAnswers() const { return unaskedAnswers_.load(); }
 
   // Empties the time-slice cache (queued behind the requests already made).
   void flush();
@@ -95,12 +110,18 @@ class PlaybackRequestCoordinator {
   };
 
   void handleTimeSliceAnswer(const std::shared_ptr<const TimeSliceList>& list);
+  // Consumes the request an answer under key belongs to: true when one waited (the
+  // answer is to be passed on), false when it was unasked (dropped and counted).
+  bool takeAnswer(const char* key, const char* what);
+  void dropUnasked(const char* what);
   void handleEventListAnswer(const std::shared_ptr<const EventList>& list);
   void runSync(const std::function<void()>& task);
 
   PlaybackRequestCoordinatorDelegate* delegate_;
   RequestManager requestManager_;
   std::map<TimeSliceQuery, std::shared_ptr<const TimeSliceList>> cacheTimeSliceList_;
+  LogSummary unaskedLog_{"PlaybackRequestCoordinator: answers nobody asked for dropped"};  // on the queue
+  std::atomic<uint64_t> unaskedAnswers_{0};
   // Last member: drained and joined first.
   std::unique_ptr<SerialQueue> coordinationQueue_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -265,17 +266,85 @@ TEST_F(CoordinatorTest, RequestsRefusedBeforeLoginAreNotCounted) {
   EXPECT_TRUE(delegate.shownEvents.empty());
 }
 
-TEST_F(CoordinatorTest, CalendarsAndSectionListsArePassedOnUnconditionally) {
-  coordinator.recordingCalendarReceived({Day1, Day2});
-  coordinator.eventCalendarReceived({Day1});
-  coordinator.recordingSectionListRecieved(test::playback::readRecord<SectionList>(test::playback::sectionListBytes(1, {3, 4, 5})));
+// Each kind of answer: one asked for is shown, one nobody asked for (before any
+// request, or a second answer to one request) is dropped and counted.
+struct AnswerKind {
+  const char* name;
+  std::function<void(PlaybackRequestCoordinator&)> ask;
+  std::function<void(PlaybackRequestCoordinator&)> answer;
+  std::function<size_t(const FakeDelegate&)> shown;
+};
+
+void PrintTo(const AnswerKind& kind, std::ostream* os) { *os << kind.name; }
+
+class UnaskedAnswers : public CoordinatorTest, public ::testing::WithParamInterface<AnswerKind> {};
+
+TEST_P(UnaskedAnswers, AreDroppedAndCountedWhileAskedOnesAreShown) {
+  const AnswerKind& kind = GetParam();
+  kind.answer(coordinator);
+  EXPECT_EQ(kind.shown(delegate), 0u);
+  EXPECT_EQ(coordinator.unaskedAnswers(), 1u);
+
+  kind.ask(coordinator);
+  settle();
+  kind.answer(coordinator);
+  EXPECT_EQ(kind.shown(delegate), 1u);
+  EXPECT_EQ(coordinator.unaskedAnswers(), 1u);
+
+  // The request was answered: what follows is unasked again.
+  for (int i = 0; i < 50; ++i) kind.answer(coordinator);
+  EXPECT_EQ(kind.shown(delegate), 1u);
+  EXPECT_EQ(coordinator.unaskedAnswers(), 51u);
+  // Counted, not written one line each.
+  size_t lines = 0;
+  for (const std::string& line : log.lines()) lines += line.find("nobody asked for") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+}
+
+size_t notesStarting(const FakeDelegate& delegate, const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& note : delegate.notes()) n += note.rfind(prefix, 0) == 0;
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnaskedAnswers,
+    ::testing::Values(
+        AnswerKind{"RecordingCalendar", [](auto& c) { c.requestRecordingCalendar(Day1, Day2); },
+                   [](auto& c) { c.recordingCalendarReceived({Day1, Day2}); },
+                   [](const FakeDelegate& d) { return notesStarting(d, "calendar "); }},
+        AnswerKind{"EventCalendar", [](auto& c) { c.requestEventCalendar(Day1, Day2); },
+                   [](auto& c) { c.eventCalendarReceived({Day1}); },
+                   [](const FakeDelegate& d) { return notesStarting(d, "event calendar "); }},
+        AnswerKind{"SectionList", [](auto& c) { c.requestRecordingSectionList(Interval::intervalOfDate(Day1), Mask1); },
+                   [](auto& c) {
+                     c.recordingSectionListRecieved(
+                         test::playback::readRecord<SectionList>(test::playback::sectionListBytes(1, {3, 4, 5})));
+                   },
+                   [](const FakeDelegate& d) { return notesStarting(d, "sections "); }},
+        AnswerKind{"TimeSlices", [](auto& c) { c.requestRecordingTimeSliceList(Day1, Mask0); },
+                   [](auto& c) { c.recordingTimeSliceListReceived(timeSlices(2026, 3, 4, {1})); },
+                   [](const FakeDelegate& d) { return d.shownSlices.size(); }},
+        AnswerKind{"EventList", [](auto& c) { c.requestEventList(EventListRequest::eventListRequestOfDate(Day1, 10)); },
+                   [](auto& c) { c.eventListReceived(eventList(1, 2)); },
+                   [](const FakeDelegate& d) { return d.shownEvents.size(); }}),
+    [](const ::testing::TestParamInfo<AnswerKind>& info) { return std::string(info.param.name); });
+
+TEST_F(CoordinatorTest, AMalformedCalendarStillAnswersItsRequest) {
   coordinator.requestRecordingCalendar(Day1, Day2);
   coordinator.requestEventCalendar(Day1, Day2);
   coordinator.requestRecordingSectionList(Interval::intervalOfDate(Day1), Mask1);
   settle();
-  EXPECT_EQ(delegate.notes(), (std::vector<std::string>{"calendar 2", "event calendar 1", "sections 3"}));
-  EXPECT_EQ(delegate.sends(), (std::vector<std::string>{"calendar " + Day1.description() + " " + Day2.description(),
-                                                         "event calendar", "sections 2"}));
+  coordinator.recordingCalendarMalformed();
+  coordinator.eventCalendarMalformed();
+  coordinator.recordingSectionListMalformed();
+  // Each request had its answer: these come unasked.
+  coordinator.recordingCalendarReceived({Day1});
+  coordinator.eventCalendarReceived({Day1});
+  coordinator.recordingSectionListRecieved(
+      test::playback::readRecord<SectionList>(test::playback::sectionListBytes(1, {3})));
+  EXPECT_TRUE(delegate.notes().empty());
+  EXPECT_EQ(coordinator.unaskedAnswers(), 3u);
 }
 
 TEST_F(CoordinatorTest, RequestsFromTwoThreadsAndAnswersFromAThirdStayPaired) {

@@ -164,6 +164,37 @@ TEST_F(PlaybackLists, AGarbledAnswerStillAnswersItsRequest) {
   EXPECT_EQ(list->timeSlices().at(0).sectionID(), 3u);
 }
 
+// A recorder that sends calendars, lists and slices nobody asked for: they are
+// dropped before they are queued for the main thread and counted in one log line;
+// the calendar asked for afterwards still arrives, alone.
+TEST_F(PlaybackLists, AnswersNobodyAskedForAreDroppedAndCountedAndAskedOnesStillArrive) {
+  std::vector<Date> dates;
+  for (int i = 0; i < 2000; ++i) dates.push_back(Date(2000 + i / 365, 1 + i % 12, 1 + i % 28));
+  const Bytes calendar = bytes(test::playback::calendarBytes(dates));
+  test::LogCapture lines;
+  constexpr uint64_t Unasked = 200;
+  for (uint64_t i = 0; i < Unasked / 4; ++i) {
+    ASSERT_TRUE(emulator.send(MessageTypeRecordingCalendar, calendar));
+    ASSERT_TRUE(emulator.send(MessageTypeEventCalendar, calendar));
+    ASSERT_TRUE(emulator.send(MessageTypeRecordingSectionList, bytes(test::playback::sectionListBytes(1, {3, 4}))));
+    ASSERT_TRUE(emulator.send(MessageTypeRecordingTimeSliceList, bytes(test::playback::timeSliceBytes(2026, 3, 4, {1}))));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return client->unaskedAnswers() == Unasked; }));
+
+  client->requestRecordingCalendar();
+  ASSERT_TRUE(log->waitFor(PlaybackRecordingCalendarReceivedNotification));
+  const auto asked = log->value<std::vector<Date>>(PlaybackRecordingCalendarReceivedNotification, 0, PlaybackCalendarKey);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(*asked, (std::vector<Date>{Date(2026, 3, 4), Date(2026, 3, 5)}));
+  EXPECT_EQ(log->count(PlaybackRecordingCalendarReceivedNotification), 1u);
+  EXPECT_EQ(log->count(PlaybackEventCalendarReceivedNotification), 0u);
+  EXPECT_EQ(log->count(PlaybackRecordingSectionListReceivedNotification), 0u);
+  EXPECT_EQ(log->count(PlaybackRecordingTimeSliceListReceivedNotification), 0u);
+  size_t rows = 0;
+  for (const std::string& line : lines.lines()) rows += line.find("nobody asked for") != std::string::npos;
+  EXPECT_EQ(rows, 4u);  // the first of each kind; the rest are counted
+}
+
 TEST(PlaybackClientOffline, RequestsBeforeLoginAreRefusedWithALogLine) {
   auto client = PlaybackClient::create();
   test::LogCapture lines;
