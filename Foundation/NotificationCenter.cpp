@@ -138,7 +138,8 @@ void NotificationQueue::post(Notification notification, const std::optional<std:
       slot = options.shared->slot;
     }
     queuedBytes_ += bytes;
-    queue_.push_back(Entry{std::move(notification), sender, std::move(key), bytes, std::move(slot)});
+    queue_.push_back(Entry{std::move(notification), sender, key, bytes, std::move(slot)});
+    if (!key.empty()) keyed_[std::move(key)] = std::prev(queue_.end());
     if (!scheduled_) scheduled_ = schedule = true;
   }
   if (schedule) runOnMain([self = shared_from_this()] { self->drain(); });
@@ -146,13 +147,20 @@ void NotificationQueue::post(Notification notification, const std::optional<std:
 
 void NotificationQueue::removeKeyed(const std::string& key) {
   if (key.empty()) return;
-  for (auto it = queue_.begin(); it != queue_.end(); ++it)
-    if (it->key == key) {
-      queuedBytes_ -= it->bytes;
-      releaseShared(it->slot);
-      queue_.erase(it);
-      return;
-    }
+  auto found = keyed_.find(key);
+  if (found == keyed_.end()) return;
+  auto it = found->second;
+  keyed_.erase(found);
+  queuedBytes_ -= it->bytes;
+  releaseShared(it->slot);
+  queue_.erase(it);
+}
+
+NotificationQueue::Entry NotificationQueue::popFront() {
+  Entry entry = std::move(queue_.front());
+  queue_.pop_front();
+  if (!entry.key.empty()) keyed_.erase(entry.key);
+  return entry;
 }
 
 void NotificationQueue::holdShared(const Options::Shared& shared) {
@@ -205,8 +213,7 @@ void NotificationQueue::drain() {
         }
         return;
       }
-      entry = std::move(queue_.front());
-      queue_.pop_front();
+      entry = popFront();
       queuedBytes_ -= entry.bytes;
       fillShared(entry);
       releaseShared(entry.slot);
@@ -224,12 +231,13 @@ void NotificationQueue::drain() {
 }
 
 void NotificationQueue::cancel() {
-  std::deque<Entry> dropped;
+  std::list<Entry> dropped;
   std::map<std::string, Slot> droppedSlots;
   {
     std::unique_lock lock(mutex_);
     cancelled_ = true;
     dropped.swap(queue_);
+    keyed_.clear();
     droppedSlots.swap(slots_);
     queuedBytes_ = 0;
     // On the main thread the delivery in progress, if any, is the caller's own.

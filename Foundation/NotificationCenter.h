@@ -8,13 +8,14 @@
 #include <any>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvo {
@@ -165,8 +166,11 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
     size_t users = 0;  // queued notifications that carry it
   };
 
-  // With the lock held. Takes out the queued notification under key, if any.
+  // With the lock held. Takes out the queued notification under key, if any,
+  // found through keyed_: a table replaced at every change costs no walk of the queue.
   void removeKeyed(const std::string& key);
+  // With the lock held. Takes the entry at the front out of the queue and its index.
+  Entry popFront();
   // With the lock held. The newest value goes into its slot, for one more carrier.
   void holdShared(const Options::Shared& shared);
   // With the lock held. One carrier fewer; the last takes the value with it.
@@ -182,7 +186,10 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
   const size_t byteBound_;
   mutable std::mutex mutex_;
   std::condition_variable delivered_;
-  std::deque<Entry> queue_;
+  // A list, so that an entry taken out by its key leaves the others where they are.
+  std::list<Entry> queue_;
+  // The queued entry under each key (at most one is queued per key).
+  std::unordered_map<std::string, std::list<Entry>::iterator> keyed_;
   std::map<std::string, Slot> slots_;
   size_t queuedBytes_ = 0;
   bool scheduled_ = false;  // a drain is on its way to the main thread

@@ -140,7 +140,10 @@ void DVRInfoView::awakeFromNib() {
   siteInfo_ = field(QStringLiteral("siteInfo"));
   userInfo_ = field(QStringLiteral("userInfo"));
   for (int row = 0; row < FieldCount; ++row) {
-    if (QLabel* label = field(cameraTextName(row))) cameraTextArray_.push_back(label);
+    if (QLabel* label = field(cameraTextName(row))) {
+      cameraTextArray_.push_back(label);
+      cameraTextByTag_[static_cast<size_t>(row)] = label;
+    }
     if (auto* button = findChild<QAbstractButton*>(alarmButtonName(row))) {
       button->setCheckable(true);
       alarmButtonArray_.push_back(button);
@@ -224,9 +227,10 @@ QString DVRInfoView::cameraTextName(int row) { return QStringLiteral("cameraText
 QString DVRInfoView::alarmButtonName(int channel) { return QStringLiteral("alarm%1").arg(channel + 1); }
 
 QLabel* DVRInfoView::textFieldForTag(int tag) const {
-  for (QLabel* field : cameraTextArray_)
-    if (field->objectName() == cameraTextName(tag)) return field;
-  return nullptr;
+  // Found once, when the form was read: a camera table comes with every change of one
+  // camera, and a recorder may have hundreds.
+  if (tag < 0 || tag >= FieldCount) return nullptr;
+  return cameraTextByTag_[static_cast<size_t>(tag)];
 }
 
 QAbstractButton* DVRInfoView::alarmButtonForTag(int tag) const {
@@ -240,12 +244,14 @@ void DVRInfoView::resetCameraTextField() {
 }
 
 void DVRInfoView::updateCameraText() {
-  resetCameraTextField();
-  for (size_t i = 0; i < cameraInfo_.size(); ++i) {
-    // Rows past the sixteenth have no field: a recorder may report more cameras.
-    QLabel* field = i < static_cast<size_t>(FieldCount) ? textFieldForTag(static_cast<int>(i)) : nullptr;
-    if (!field) break;
-    field->setText(stringByCameraInfo(&cameraInfo_[i], static_cast<int>(i)));
+  // Each field is set once, to its camera's title or to nothing: a field that keeps
+  // its text is not laid out and drawn again. Rows past the sixteenth have no field:
+  // a recorder may report more cameras.
+  for (int tag = 0; tag < FieldCount; ++tag) {
+    QLabel* field = textFieldForTag(tag);
+    if (!field) continue;
+    const auto row = static_cast<size_t>(tag);
+    field->setText(row < cameraInfo_.size() ? stringByCameraInfo(&cameraInfo_[row], tag) : QString());
   }
 }
 
@@ -393,8 +399,17 @@ void DVRInfoView::drawBorder(QPainter& painter) {
   }
 }
 
+size_t DVRInfoView::visibleRows(size_t rows) const {
+  // Nothing below the view's bottom edge can show; a recorder may have hundreds of
+  // cameras, of which a few rows fit.
+  size_t shown = 0;
+  while (shown < rows && IndicatorBottom + RowSpacing * static_cast<double>(shown) - RowSpacing <= height()) ++shown;
+  return shown;
+}
+
 void DVRInfoView::drawCameraState(QPainter& painter) {
-  for (size_t i = 0; i < cameraInfo_.size(); ++i) {
+  const size_t rows = visibleRows(cameraInfo_.size());
+  for (size_t i = 0; i < rows; ++i) {
     const CameraInfo& camera = cameraInfo_[i];
     QString name;
     if (static_cast<int64_t>(i) >= cameraCount_)
@@ -413,7 +428,8 @@ void DVRInfoView::drawCameraState(QPainter& painter) {
 }
 
 void DVRInfoView::drawMotionEvent(QPainter& painter) {
-  for (size_t i = 0; i < cameraInfo_.size(); ++i) {
+  const size_t rows = visibleRows(cameraInfo_.size());
+  for (size_t i = 0; i < rows; ++i) {
     QString name;
     if (static_cast<int64_t>(i) >= cameraCount_)
       name = QStringLiteral("right_dvr_motion_dimmed.png");

@@ -127,6 +127,8 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   void drawImage(QPainter& painter, const QString& name, double x, double top, double width = -1) const;
   const QImage& image(const QString& name) const;
   static bool isBitSet(BitMask32 mask, int64_t bit);
+  // How many of the first `rows` indicator rows reach into the view.
+  size_t visibleRows(size_t rows) const;
 
   ImageLoader loader_;
   mutable std::vector<std::pair<QString, QImage>> images_;
@@ -136,6 +138,7 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   QLabel* siteInfo_ = nullptr;
   QLabel* userInfo_ = nullptr;
   std::vector<QLabel*> cameraTextArray_;
+  std::array<QLabel*, FieldCount> cameraTextByTag_{};  // by row; null where the form has none
   std::vector<QAbstractButton*> alarmButtonArray_;
   // The buttons' x as the form places them for the design width.
   std::vector<int> alarmButtonDesignX_;
