@@ -1,8 +1,145 @@
 #include "Decoder/H264Payload.h"
 
+#include <vector>
+
 #include "Network/CodecInfo.h"
 
 namespace zelvo {
+
+namespace {
+
+// Reads a parameter set's bits, emulation-prevention bytes already taken out. Reading
+// past the end fails the read instead of inventing bits.
+class BitReader {
+ public:
+  explicit BitReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  bool ok() const { return ok_; }
+  uint64_t bits(int n) {
+    uint64_t value = 0;
+    for (int i = 0; i < n; ++i) value = (value << 1) | bit();
+    return value;
+  }
+  // Exp-Golomb: more than 32 leading zeros is no value a parameter set can hold.
+  uint64_t ue() {
+    int zeros = 0;
+    while (ok_ && bit() == 0) {
+      if (++zeros > 32) {
+        ok_ = false;
+        return 0;
+      }
+    }
+    return (uint64_t{1} << zeros) - 1 + bits(zeros);
+  }
+  int64_t se() {
+    const uint64_t k = ue();
+    return (k & 1) ? static_cast<int64_t>((k + 1) / 2) : -static_cast<int64_t>(k / 2);
+  }
+
+ private:
+  uint64_t bit() {
+    if (position_ >= bytes_.size() * 8) {
+      ok_ = false;
+      return 0;
+    }
+    const uint64_t b = (bytes_[position_ / 8] >> (7 - position_ % 8)) & 1;
+    ++position_;
+    return b;
+  }
+  const std::vector<uint8_t>& bytes_;
+  size_t position_ = 0;
+  bool ok_ = true;
+};
+
+void skipScalingList(BitReader& reader, int size) {
+  int64_t last = 8, next = 8;
+  for (int j = 0; j < size && reader.ok(); ++j) {
+    if (next != 0) next = (last + reader.se() + 256) % 256;
+    last = next == 0 ? last : next;
+  }
+}
+
+bool hasChromaFormat(uint64_t profile) {
+  switch (profile) {
+    case 100:
+    case 110:
+    case 122:
+    case 244:
+    case 44:
+    case 83:
+    case 86:
+    case 118:
+    case 128:
+    case 138:
+    case 139:
+    case 134:
+    case 135:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<H264Payload::PictureSize> H264Payload::announcedPictureSize(std::span<const uint8_t> unit) {
+  for (size_t i = 0; i + 3 < unit.size(); ++i) {
+    if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1) continue;
+    if ((unit[i + 3] & 0x1F) != 7) {
+      i += 2;
+      continue;
+    }
+    // The set's payload up to the next start code, without emulation prevention;
+    // the fields read here lie well within its first 256 bytes.
+    std::vector<uint8_t> rbsp;
+    int zeros = 0;
+    for (size_t j = i + 4; j < unit.size() && rbsp.size() < 256; ++j) {
+      const uint8_t byte = unit[j];
+      if (zeros >= 2 && byte == 3) {
+        zeros = 0;
+        continue;
+      }
+      if (zeros >= 2 && byte <= 1) break;  // the next start code
+      zeros = byte == 0 ? zeros + 1 : 0;
+      rbsp.push_back(byte);
+    }
+    BitReader r(rbsp);
+    const uint64_t profile = r.bits(8);
+    r.bits(16);  // constraint flags, level
+    r.ue();      // set id
+    if (hasChromaFormat(profile)) {
+      const uint64_t chromaFormat = r.ue();
+      if (chromaFormat == 3) r.bits(1);
+      r.ue();  // luma bit depth
+      r.ue();  // chroma bit depth
+      r.bits(1);
+      if (r.bits(1)) {  // scaling matrices
+        const int lists = chromaFormat == 3 ? 12 : 8;
+        for (int l = 0; l < lists && r.ok(); ++l)
+          if (r.bits(1)) skipScalingList(r, l < 6 ? 16 : 64);
+      }
+    }
+    r.ue();  // log2 of the largest frame number
+    const uint64_t pocType = r.ue();
+    if (pocType == 0) {
+      r.ue();
+    } else if (pocType == 1) {
+      r.bits(1);
+      r.se();
+      r.se();
+      const uint64_t cycle = r.ue();
+      if (cycle > 255) return std::nullopt;
+      for (uint64_t c = 0; c < cycle && r.ok(); ++c) r.se();
+    }
+    r.ue();     // reference frames
+    r.bits(1);  // gaps allowed
+    const uint64_t widthInMbs = r.ue() + 1;
+    const uint64_t heightInMapUnits = r.ue() + 1;
+    const uint64_t frameMbsOnly = r.bits(1);
+    if (!r.ok()) return std::nullopt;
+    return PictureSize{widthInMbs * 16, heightInMapUnits * 16 * (2 - frameMbsOnly)};
+  }
+  return std::nullopt;
+}
 
 std::optional<H264Payload> H264Payload::locate(std::span<const uint8_t> payload, bool hasCodecInfo, uint32_t vendor,
                                                uint32_t chip) {

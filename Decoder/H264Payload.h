@@ -28,6 +28,16 @@ struct H264Payload {
   // to any before it. An I slice that is not IDR does not count: later pictures
   // may still refer past it.
   static bool isKeyFrame(std::span<const uint8_t> accessUnit);
+
+  // The picture size the first sequence parameter set of the access unit (Annex B)
+  // announces, in pixels, before any cropping; none when the unit carries no
+  // parameter set or one that cannot be read. Read here so that a hostile size is
+  // refused before the library allocates its tables for it.
+  struct PictureSize {
+    uint64_t width = 0;
+    uint64_t height = 0;
+  };
+  static std::optional<PictureSize> announcedPictureSize(std::span<const uint8_t> accessUnit);
 };
 
 }  // namespace zelvo

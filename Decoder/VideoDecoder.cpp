@@ -23,16 +23,18 @@ namespace {
 
 std::atomic<uint64_t> copies{0};
 std::atomic<uint64_t> dropped{0};
+std::atomic<int> decoderNumbers{0};
 
-// The library's complaints about damaged streams go to our log, errors only.
-void libraryLog(void*, int level, const char* format, va_list args) {
-  if (level > AV_LOG_ERROR) return;
-  char line[512];
-  std::vsnprintf(line, sizeof line, format, args);
-  size_t n = std::strlen(line);
-  while (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
-  zelvoLog("libavcodec: %s", line);
-}
+// The decoder whose frame this thread is handing to the library: its complaints
+// are that decoder's to count.
+thread_local VideoDecoder* decodingNow = nullptr;
+
+struct DecodingScope {
+  explicit DecodingScope(VideoDecoder* decoder) { decodingNow = decoder; }
+  ~DecodingScope() { decodingNow = nullptr; }
+  DecodingScope(const DecodingScope&) = delete;
+  DecodingScope& operator=(const DecodingScope&) = delete;
+};
 
 constexpr size_t kInitialInput = size_t{256} * 1024;
 
@@ -43,6 +45,36 @@ SerialQueue& reaper() {
 }
 
 }  // namespace
+
+// The library's complaints about damaged streams go to our log, errors only; those
+// about a decoder's frame count with its other failures.
+void VideoDecoder::libraryLog(void*, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  VideoDecoder* decoder = decodingNow;
+  if (decoder && !decoder->noteForLog("libavcodec error")) return;
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  size_t n = std::strlen(line);
+  while (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+  zelvoLog("libavcodec: %s", line);
+}
+
+bool VideoDecoder::noteForLog(const char* kind) {
+  std::lock_guard lock(logMutex_);
+  return log_.note(kind);
+}
+
+uint64_t VideoDecoder::loggedFailures() const {
+  std::lock_guard lock(logMutex_);
+  return log_.total();
+}
+
+DecodedVideoFrame VideoDecoder::failure(uint16_t syncIndex) {
+  DecodedVideoFrame r = result(false);
+  r.logFailure = noteForLog("GOT PICTURE FAILURE!");
+  if (r.logFailure) zelvoLog("GOT PICTURE FAILURE! %d", syncIndex);
+  return r;
+}
 
 uint64_t VideoDecoder::compressedCopies() { return copies.load(); }
 
@@ -68,7 +100,9 @@ std::shared_ptr<VideoDecoder> VideoDecoder::create(std::shared_ptr<PacingClock> 
 
 VideoDecoder::VideoDecoder(ConstructionTag, std::shared_ptr<PacingClock> clock)
     : queue_(std::make_shared<SerialQueue>(QueueLabel)),
-      clock_(clock ? std::move(clock) : std::make_shared<SystemPacingClock>()) {
+      clock_(clock ? std::move(clock) : std::make_shared<SystemPacingClock>()),
+      log_("Video decoder " + std::to_string(decoderNumbers.fetch_add(1) + 1), LogInterval,
+           [clock = clock_] { return clock->now(); }) {
   static std::once_flag logging;
   std::call_once(logging, [] { av_log_set_callback(libraryLog); });
 
@@ -130,9 +164,27 @@ DecodedVideoFrame VideoDecoder::decodePayload(std::span<const uint8_t> payload, 
                                               uint32_t chip, uint16_t syncIndex) {
   std::optional<H264Payload> range = H264Payload::locate(payload, hasCodecInfo, vendor, chip);
   if (!range) {
-    zelvoLog("Video frame %u dropped: its prefix does not fit its %zu bytes of data", syncIndex, payload.size());
-    zelvoLog("GOT PICTURE FAILURE! %d", syncIndex);
-    return result(false);
+    DecodedVideoFrame r = failure(syncIndex);
+    if (r.logFailure)
+      zelvoLog("Video frame %u dropped: its prefix does not fit its %zu bytes of data", syncIndex, payload.size());
+    return r;
+  }
+
+  const std::span<const uint8_t> unit = payload.subspan(range->offset, range->size);
+  if (const auto size = H264Payload::announcedPictureSize(unit)) {
+    const bool tooLarge = size->width == 0 || size->height == 0 || size->width > uint64_t(MaxPicturePixels) ||
+                          size->height > uint64_t(MaxPicturePixels) ||
+                          size->width * size->height > uint64_t(MaxPicturePixels);
+    if (tooLarge && !refusing_ && noteForLog("picture too large"))
+      zelvoLog("Video frame %u refused: its picture of %llu x %llu exceeds the decoder's %lld pixels", syncIndex,
+               static_cast<unsigned long long>(size->width), static_cast<unsigned long long>(size->height),
+               static_cast<long long>(MaxPicturePixels));
+    refusing_ = tooLarge;
+  }
+  if (refusing_) {
+    // Every frame up to the next parameter set belongs to the refused picture size.
+    refusedPictures_.fetch_add(1);
+    return failure(syncIndex);
   }
 
   // One copy into our own padded buffer, which the packet references, so the
@@ -149,7 +201,7 @@ DecodedVideoFrame VideoDecoder::decodePayload(std::span<const uint8_t> payload, 
     av_buffer_unref(&input_);
     input_ = fresh;
   }
-  std::memcpy(input_->data, payload.data() + range->offset, range->size);
+  std::memcpy(input_->data, unit.data(), range->size);
   std::memset(input_->data + range->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
   copies.fetch_add(1, std::memory_order_relaxed);
 
@@ -157,6 +209,7 @@ DecodedVideoFrame VideoDecoder::decodePayload(std::span<const uint8_t> payload, 
   packet_->data = input_->data;
   packet_->size = static_cast<int>(range->size);
   bool got = false;
+  DecodingScope scope(this);
   if (packet_->buf) {
     int sent = avcodec_send_packet(context_, packet_);
     while (sent == AVERROR(EAGAIN)) {  // pictures still waiting: take them, then send again
@@ -182,8 +235,8 @@ DecodedVideoFrame VideoDecoder::decodePayload(std::span<const uint8_t> payload, 
     got = shown_ != nullptr;
     if (!shown_) shown_ = picture_;
   }
-  if (!got) zelvoLog("GOT PICTURE FAILURE! %d", syncIndex);
-  return result(got);
+  if (!got) return failure(syncIndex);
+  return result(true);
 }
 
 AVFrame* VideoDecoder::toPlanar420(AVFrame* picture) {
@@ -236,7 +289,7 @@ bool VideoDecoder::admitLocked(const MediaFrame& frame, bool key, std::vector<Pe
   if (!key && (skipping_ || full)) {
     // Every picture up to the next key frame refers back to this one: decoding
     // them without it would show damaged pictures.
-    if (!skipping_)
+    if (!skipping_ && noteForLog("Decoding falls behind"))
       zelvoLog("Decoding falls behind (%zu frames, %zu bytes waiting): pictures dropped up to the next key frame",
                waiting, pendingBytes_);
     skipping_ = true;
@@ -248,7 +301,7 @@ bool VideoDecoder::admitLocked(const MediaFrame& frame, bool key, std::vector<Pe
   // The pictures still waiting are older than this key frame, and nothing from it
   // on refers to them.
   if (full) dropWaitingFramesLocked(garbage);
-  if (skippedInRun_ > 0)
+  if (skippedInRun_ > 0 && noteForLog("Decoding resumes"))
     zelvoLog("Decoding resumes at a key frame after %llu pictures dropped",
              static_cast<unsigned long long>(skippedInRun_));
   skipping_ = false;

@@ -13,6 +13,7 @@
 // reference to it is held.
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "Decoder/LivePacing.h"
+#include "Foundation/LogSummary.h"
 #include "Foundation/SerialQueue.h"
 #include "Network/MediaFrame.h"
 #include "Network/Playback/PacingClock.h"
@@ -49,12 +51,23 @@ struct DecodedVideoFrame {
   // relies on it) and need not look at linesize[1] or linesize[2].
   AVFrame* picture = nullptr;
   bool gotPicture = false;
+  // Without a picture: whether the caller is to write its own line about it now. A
+  // decoder writes the first failure of a run at once and then counts them into one
+  // summary line an interval, so a bad stream cannot flood the log.
+  bool logFailure = true;
 };
 
 class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
  public:
   // The largest picture decoded (4096 x 2304 pixels); larger ones give no picture.
+  // A parameter set that announces a larger one is refused before the library sees
+  // it, with every frame after it up to a parameter set within the bound: the
+  // library would otherwise size its tables for the picture before refusing it, and
+  // keep them.
   static constexpr int64_t MaxPicturePixels = int64_t{4096} * 2304;
+  // What the log gets about a bad stream: the first line of a run at once, then one
+  // summary line per interval, per decoder.
+  static constexpr double LogInterval = LogSummary::DefaultInterval;
 
   static constexpr const char* QueueLabel = "com.ostrel-security.decoder";
   // Past this many frames waiting, frames are decoded without their smoothing wait
@@ -115,6 +128,11 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   // only tells how far this camera's decoding is behind its arrivals.
   size_t framesInFlight() const { return inFlight_.load(); }
 
+  // Frames refused for a picture larger than the bound. Any thread.
+  uint64_t refusedPictures() const { return refusedPictures_.load(); }
+  // Frames without a picture, library errors and backlog drops, as counted for the log.
+  uint64_t loggedFailures() const;
+
   // Video frames dropped because decoding could not keep up, and tasks dropped
   // behind them, since this decoder was made. Any thread.
   uint64_t droppedFrames() const { return droppedFrames_.load(); }
@@ -160,6 +178,11 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   void runNext();
   void runPaced(const MediaFrame& frame, double arrival, const CompletionHandler& handler);
   DecodedVideoFrame result(bool gotPicture) const;
+  // Counts one for the log; true when the caller writes its own line now.
+  bool noteForLog(const char* kind);
+  // A frame without a picture: the first of a run is written, the rest counted.
+  DecodedVideoFrame failure(uint16_t syncIndex);
+  static void libraryLog(void* context, int level, const char* format, va_list args);
   AVFrame* toPlanar420(AVFrame* picture);
 
   const AVCodec* codec_ = nullptr;
@@ -200,6 +223,11 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   std::atomic<uint64_t> droppedFrames_{0};
   std::atomic<uint64_t> droppedTasks_{0};
   bool draining_ = false;  // on the queue only
+  bool refusing_ = false;  // on the queue only: the last parameter set was too large
+  std::atomic<uint64_t> refusedPictures_{0};
+
+  mutable std::mutex logMutex_;
+  LogSummary log_;  // under logMutex_
 };
 
 }  // namespace zelvo

@@ -241,6 +241,34 @@ void BM_PlainDecode(benchmark::State& state) {
 
 }  // namespace
 
+// A hostile key frame per camera: an 8192 x 8192 picture, past the decoder's bound.
+// Counters: heap in use per camera while the decoders live after refusing it (what
+// the refusal leaves held until the connection drops), and the same after each
+// decoder has gone on to decode a 704 x 480 key frame.
+void BM_RefusedPicture(benchmark::State& state) {
+  const auto cameras = static_cast<size_t>(state.range(0));
+  const std::vector<uint8_t> hostile = test::keyFrameOfSize(8192, 8192);
+  const std::vector<uint8_t> normal = test::accessUnits("d1_baseline.264").at(0);
+  const uint32_t vendor = 0x48695369;  // "HiSi" and "3531": no prefix
+  const uint32_t chip = 0x33353331;
+  double refused = 0, after = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const double before = heapInUseMiB();
+    std::vector<std::shared_ptr<VideoDecoder>> decoders;
+    for (size_t c = 0; c < cameras; ++c) {
+      decoders.push_back(VideoDecoder::create());
+      decoders.back()->decodePayload(hostile, true, vendor, chip, 0);
+    }
+    refused = (heapInUseMiB() - before) / static_cast<double>(cameras);
+    for (auto& decoder : decoders) decoder->decodePayload(normal, true, vendor, chip, 1);
+    after = (heapInUseMiB() - before) / static_cast<double>(cameras);
+    decoders.clear();
+  }
+  state.counters["heap_per_camera_after_refusal_MiB"] = refused;
+  state.counters["heap_per_camera_after_next_key_frame_MiB"] = after;
+}
+
 // Each case runs the decoder group and then the plain loop right after it, so
 // that a change in the load from other programs on the machine touches both
 // sides of a ratio alike. Arguments: cameras, stream (0: 704x480, 1: 1920x1080).
@@ -254,6 +282,12 @@ int main(int argc, char** argv) {
             ->Args({cameras, stream})
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+  for (int64_t cameras : {16, 64})
+    benchmark::RegisterBenchmark("BM_RefusedPicture", &BM_RefusedPicture)
+        ->ArgNames({"cameras"})
+        ->Args({cameras})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

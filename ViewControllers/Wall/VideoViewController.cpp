@@ -869,7 +869,8 @@ void VideoViewController::handleVideoFrame(const std::shared_ptr<const MediaFram
       *frame, *client,
       [routes = routes_, targets = std::move(targets), frame, client = client.get()](DecodedVideoFrame picture) {
         if (!picture.gotPicture) {
-          zelvoLog("DECODER ERROR");
+          // The decoder counts a bad stream's failures and says when a line is due.
+          if (picture.logFailure) zelvoLog("DECODER ERROR");
           return;
         }
         routes->deliver(targets, client, picture, verticalScaleForPicture(picture.width, picture.height),

@@ -80,4 +80,91 @@ inline ReferencePicture pictureMd5(const AVFrame* picture, int width, int height
   return {size, hex};
 }
 
+// Writes H.264 bits (Exp-Golomb codes and fixed fields) and turns them into a NAL
+// unit with its start code and emulation prevention.
+class NalWriter {
+ public:
+  explicit NalWriter(uint8_t header) : header_(header) {}
+  NalWriter& u(int n, uint64_t value) {
+    for (int i = n - 1; i >= 0; --i) bits_.push_back((value >> i) & 1);
+    return *this;
+  }
+  NalWriter& ue(uint64_t value) {
+    const uint64_t v = value + 1;
+    int length = 0;
+    while ((v >> length) > 1) ++length;
+    u(length, 0);
+    return u(length + 1, v);
+  }
+  NalWriter& se(int64_t value) { return ue(value > 0 ? uint64_t(2 * value - 1) : uint64_t(-2 * value)); }
+  std::vector<uint8_t> unit() const {
+    std::vector<bool> bits = bits_;
+    bits.push_back(true);  // the stop bit
+    while (bits.size() % 8) bits.push_back(false);
+    std::vector<uint8_t> out{0, 0, 0, 1, header_};
+    int zeros = 0;
+    for (size_t i = 0; i < bits.size(); i += 8) {
+      uint8_t byte = 0;
+      for (size_t b = 0; b < 8; ++b) byte = uint8_t((byte << 1) | (bits[i + b] ? 1 : 0));
+      if (zeros >= 2 && byte <= 3) {
+        out.push_back(3);
+        zeros = 0;
+      }
+      out.push_back(byte);
+      zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+  }
+
+ private:
+  uint8_t header_;
+  std::vector<bool> bits_;
+};
+
+// A baseline key frame announcing a picture of width x height (multiples of 16): its
+// parameter sets and the start of an intra slice, whose data is cut short. Enough for
+// the library to size its tables for the picture before it can refuse it.
+inline std::vector<uint8_t> keyFrameOfSize(uint64_t width, uint64_t height) {
+  std::vector<uint8_t> frame = NalWriter(0x67)
+                                   .u(8, 66)
+                                   .u(8, 0)
+                                   .u(8, 51)
+                                   .ue(0)               // set id
+                                   .ue(0)               // log2 of the largest frame number - 4
+                                   .ue(2)               // picture order type 2
+                                   .ue(1)               // reference frames
+                                   .u(1, 0)             // no gaps
+                                   .ue(width / 16 - 1)  // width in macroblocks
+                                   .ue(height / 16 - 1)
+                                   .u(1, 1)  // frames only
+                                   .u(1, 1)  // direct 8x8 inference
+                                   .u(1, 0)  // no cropping
+                                   .u(1, 0)  // no VUI
+                                   .unit();
+  const std::vector<uint8_t> pps = NalWriter(0x68)
+                                       .ue(0)
+                                       .ue(0)
+                                       .u(1, 0)
+                                       .u(1, 0)
+                                       .ue(0)
+                                       .ue(0)
+                                       .ue(0)
+                                       .u(1, 0)
+                                       .u(2, 0)
+                                       .se(0)
+                                       .se(0)
+                                       .se(0)
+                                       .u(1, 0)
+                                       .u(1, 0)
+                                       .u(1, 0)
+                                       .unit();
+  NalWriter slice(0x65);
+  slice.ue(0).ue(7).ue(0).u(4, 0).ue(0).u(1, 0).u(1, 0).se(0);
+  for (int i = 0; i < 64; ++i) slice.u(8, 0xA5);
+  const std::vector<uint8_t> idr = slice.unit();
+  frame.insert(frame.end(), pps.begin(), pps.end());
+  frame.insert(frame.end(), idr.begin(), idr.end());
+  return frame;
+}
+
 }  // namespace zelvo::test

@@ -19,6 +19,7 @@ extern "C" {
 #include "Decoder/AudioDecoder.h"
 #include "Decoder/H264Fixture.h"
 #include "Decoder/H264Payload.h"
+#include "Network/FakePacingClock.h"
 #include "support/Wait.h"
 
 namespace zelvo {
@@ -290,6 +291,96 @@ TEST(VideoDecoder, PicturesLargerThanTheBoundGiveNoPictureAndTheDecoderGoesOn) {
     EXPECT_FALSE(decoder->decodePayload(unit, true, kHiSi, k3531, 0).gotPicture);
   auto units = test::accessUnits("d1_baseline.264");
   EXPECT_TRUE(decoder->decodePayload(units[0], true, kHiSi, k3531, 1).gotPicture);
+}
+
+struct AnnouncedCase {
+  const char* name;
+  std::vector<uint8_t> unit;
+  bool found;
+  uint64_t width, height;
+};
+
+void PrintTo(const AnnouncedCase& c, std::ostream* os) { *os << c.name; }
+
+class AnnouncedSize : public ::testing::TestWithParam<AnnouncedCase> {};
+
+TEST_P(AnnouncedSize, IsReadFromTheSequenceParameterSet) {
+  const AnnouncedCase& c = GetParam();
+  const auto size = H264Payload::announcedPictureSize(c.unit);
+  ASSERT_EQ(size.has_value(), c.found);
+  if (!size) return;
+  EXPECT_EQ(size->width, c.width);
+  EXPECT_EQ(size->height, c.height);
+}
+
+std::vector<uint8_t> firstUnit(const char* stream) { return test::accessUnits(stream).at(0); }
+
+std::vector<uint8_t> cut(std::vector<uint8_t> unit, size_t length) {
+  unit.resize(length);
+  return unit;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    H264Payload, AnnouncedSize,
+    ::testing::Values(AnnouncedCase{"Baseline", firstUnit("d1_baseline.264"), true, 704, 480},
+                      AnnouncedCase{"HighWithChroma422", firstUnit("cif_422.264"), true, 352, 240},
+                      AnnouncedCase{"MainHdCodedSize", firstUnit("hd_main.264"), true, 1920, 1088},
+                      AnnouncedCase{"HighOverTheBound", firstUnit("oversize.264"), true, 4352, 2448},
+                      AnnouncedCase{"Crafted8192", test::keyFrameOfSize(8192, 8192), true, 8192, 8192},
+                      AnnouncedCase{"NoParameterSet", test::accessUnits("d1_baseline.264").at(1), false, 0, 0},
+                      AnnouncedCase{"CutInsideTheSet", cut(test::keyFrameOfSize(8192, 8192), 9), false, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+size_t linesWith(const test::LogCapture& log, const std::string& fragment) {
+  size_t n = 0;
+  for (const std::string& line : log.lines()) n += line.find(fragment) != std::string::npos;
+  return n;
+}
+
+// A picture over the bound is refused from its parameter set, before the library
+// sizes anything for it (which it would keep until the decoder goes), and so is
+// every frame after it; a picture within the bound starts decoding again.
+TEST(VideoDecoder, APictureOverTheBoundIsRefusedBeforeTheLibrarySeesIt) {
+  for (const auto& stream : {std::vector<std::vector<uint8_t>>{test::keyFrameOfSize(8192, 8192)},
+                             test::accessUnits("oversize.264")}) {
+    auto decoder = VideoDecoder::create();
+    test::LogCapture log;
+    const uint64_t copiesBefore = VideoDecoder::compressedCopies();
+    for (const auto& unit : stream) EXPECT_FALSE(decoder->decodePayload(unit, true, kHiSi, k3531, 3).gotPicture);
+    EXPECT_EQ(decoder->refusedPictures(), stream.size());
+    EXPECT_EQ(VideoDecoder::compressedCopies(), copiesBefore);
+    EXPECT_EQ(linesWith(log, "max pixel count"), 0u);  // the library's words when it refuses
+    EXPECT_EQ(linesWith(log, "refused: its picture of "), 1u);
+    auto units = test::accessUnits("d1_baseline.264");
+    EXPECT_TRUE(decoder->decodePayload(units[0], true, kHiSi, k3531, 4).gotPicture);
+    EXPECT_TRUE(decoder->decodePayload(units[1], true, kHiSi, k3531, 5).gotPicture);
+  }
+}
+
+// A minute of bad frames at 25 a second (and the library's complaints about each)
+// writes the first lines at once and then one summary every ten seconds.
+TEST(VideoDecoder, AMinuteOfBadFramesWritesABoundedLog) {
+  auto clock = std::make_shared<test::FakePacingClock>(1000.0);
+  auto decoder = VideoDecoder::create(clock);
+  auto units = test::accessUnits("d1_baseline.264");
+  ASSERT_TRUE(decoder->decodePayload(units[0], true, kHiSi, k3531, 0).gotPicture);
+  test::LogCapture log;
+  size_t callerLines = 0;
+  constexpr int Frames = 60 * 25;
+  for (int i = 0; i < Frames; ++i) {
+    std::vector<uint8_t> bad = units[1 + i % 10];
+    if (i % 2 == 0)
+      bad.resize(6);  // a delimiter and nothing else
+    else
+      for (size_t b = 8; b < bad.size(); b += 7) bad[b] ^= 0x5A;  // damaged slice data
+    DecodedVideoFrame f = decoder->decodePayload(bad, true, kHiSi, k3531, uint16_t(i));
+    if (!f.gotPicture && f.logFailure) ++callerLines;
+    clock->advance(0.04);
+  }
+  EXPECT_GE(decoder->loggedFailures(), uint64_t(Frames) / 2);
+  EXPECT_EQ(callerLines, 1u);  // and the library's first complaint
+  EXPECT_LE(log.lines().size(), 10u);
+  EXPECT_GE(linesWith(log, "x GOT PICTURE FAILURE!"), 5u);
 }
 
 TEST(VideoDecoder, NoPictureIsLoggedWithTheSyncIndexAndKeepsTheSize) {
