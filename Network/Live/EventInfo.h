@@ -16,8 +16,9 @@ class EventInfo {
   // Reads the 8 bytes at the cursor; fewer remaining throws ReadError with the
   // cursor unmoved.
   EventInfo(ByteBuffer& buffer, int32_t type);
-  // The type is left 0.
-  EventInfo(int64_t cameraCount, uint32_t mask) : cameraCount_(cameraCount), mask_(mask) {}
+  // The type is left 0 unless given.
+  EventInfo(int64_t cameraCount, uint32_t mask, int32_t type = 0)
+      : cameraCount_(cameraCount), mask_(mask), type_(type) {}
 
   int64_t cameraCount() const { return cameraCount_; }
   uint32_t mask() const { return mask_; }

@@ -131,7 +131,7 @@ void LogViewController::liveClientSystemEventReceived(const Notification& notifi
 }
 
 void LogViewController::addEventInfo(const EventInfo& info, const QString& siteName) {
-  for (const logview::LogRow& row : logview::eventRows(info.type(), info.cameraCount(), info.mask(), siteName)) {
+  for (const logview::LogRow& row : logview::eventRows(info, siteName)) {
     addRow(row);
   }
 }

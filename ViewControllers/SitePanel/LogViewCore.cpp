@@ -1,17 +1,16 @@
 #include "ViewControllers/SitePanel/LogViewCore.h"
 
-#include <algorithm>
-
+#include "Network/Live/EventInfo.h"
 #include "Network/Live/LiveEnumerations.h"
 #include "Network/Live/SystemEventInfo.h"
 #include "Network/NetworkClient.h"
 
 namespace zelvo::logview {
 
-std::vector<LogRow> eventRows(int type, int64_t cameraCount, uint32_t mask, const QString& siteName) {
+std::vector<LogRow> eventRows(const EventInfo& info, const QString& siteName) {
   QString format;
   QString image;
-  switch (type) {
+  switch (info.type()) {
     case EventInfoTypeMotion:
       format = QStringLiteral("Motion %1 (%2)"), image = QString::fromLatin1(MotionImage);
       break;
@@ -25,9 +24,8 @@ std::vector<LogRow> eventRows(int type, int64_t cameraCount, uint32_t mask, cons
       return {};
   }
   std::vector<LogRow> rows;
-  const int64_t last = std::min<int64_t>(cameraCount, 32);
-  for (int64_t n = 1; n <= last; ++n) {
-    if (mask & (uint32_t{1} << (n - 1))) rows.push_back({format.arg(n).arg(siteName), image});
+  for (int64_t index = 0; index < info.cameraCount(); ++index) {
+    if (info.on(index)) rows.push_back({format.arg(index + 1).arg(siteName), image});
   }
   return rows;
 }

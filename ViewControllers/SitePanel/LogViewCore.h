@@ -14,6 +14,7 @@
 
 namespace zelvo {
 
+class EventInfo;
 class SystemEventInfo;
 
 namespace logview {
@@ -39,10 +40,10 @@ struct LogRow {
 };
 
 // The rows of one event record of type 2 (motion), 3 (sensor) or 4 (text-in), in
-// the order they are added: camera n = 1 up to the count, for each set bit n - 1.
-// The mask holds 32 cameras, so a larger count stops at camera 32 (camera 33 would
-// otherwise be reported with camera 1's bit). Any other type gives no row.
-std::vector<LogRow> eventRows(int type, int64_t cameraCount, uint32_t mask, const QString& siteName);
+// the order they are added: camera n = 1 up to the count, for each camera the record
+// has on (EventInfo::on: a larger count than the mask's 32 cameras stops at camera 32).
+// Any other type gives no row.
+std::vector<LogRow> eventRows(const EventInfo& info, const QString& siteName);
 // smartBad, smartTemperature, diskBad, recordDiskFull, in that order; the other
 // four flags make no row.
 std::vector<LogRow> systemRows(const SystemEventInfo& info, const QString& siteName);

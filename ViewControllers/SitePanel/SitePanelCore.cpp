@@ -3,14 +3,11 @@
 #include <array>
 
 #include "Foundation/Log.h"
+#include "Network/Live/LiveEnumerations.h"
 
 namespace zelvo {
 
 namespace {
-
-// Event kinds whose masks the status page shows.
-constexpr int MotionEventType = 2;
-constexpr int SensorEventType = 3;
 
 int32_t count32(const std::optional<qint64>& count) { return count ? static_cast<int32_t>(*count) : 0; }
 
@@ -35,7 +32,7 @@ std::optional<int> SitePanelCore::PTZCommandForTag(int64_t tag) {
 }
 
 QString SitePanelCore::stringByCameraInfo(const std::optional<CameraInfo>& info) {
-  if (!info || info->status() < 1 || info->status() > 3) return QString();
+  if (!info || info->status() < CameraStatusNormal || info->status() > CameraStatusVideoLoss) return QString();
   return QString::fromStdString(info->titleWithDefaultValue());
 }
 
@@ -152,8 +149,8 @@ void SitePanelCore::updateAlarmInfo(PanelClientPort& client) {
 }
 
 void SitePanelCore::updateEventInfo(PanelClientPort& client) {
-  dvrView_.updateMotionMask(client.eventMaskForEventInfoType(MotionEventType).value_or(BitMask32()));
-  dvrView_.updateSensorMask(client.eventMaskForEventInfoType(SensorEventType).value_or(BitMask32()));
+  dvrView_.updateMotionMask(client.eventMaskForEventInfoType(EventInfoTypeMotion).value_or(BitMask32()));
+  dvrView_.updateSensorMask(client.eventMaskForEventInfoType(EventInfoTypeSensor).value_or(BitMask32()));
 }
 
 void SitePanelCore::updatePresetLabels(PanelClientPort& client) {

@@ -6,6 +6,8 @@
 #include <QAbstractSocket>
 
 #include "Network/ByteBuffer.h"
+#include "Network/Live/EventInfo.h"
+#include "Network/Live/LiveEnumerations.h"
 #include "Network/Live/SystemEventInfo.h"
 #include "Network/NetworkClient.h"
 #include "QtPrinters.h"
@@ -56,7 +58,7 @@ TEST(LogRows, EventRecordsMakeOneRowPerCameraCoveredByTheCount) {
   };
   for (const EventCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(eventRows(c.type, c.cameraCount, c.mask, QStringLiteral("Shop")), c.expected);
+    EXPECT_EQ(eventRows(EventInfo(c.cameraCount, c.mask, c.type), QStringLiteral("Shop")), c.expected);
   }
 }
 
@@ -136,7 +138,7 @@ TEST(LogRows, DisconnectionsOfLiveClientsWithAReason) {
 
 TEST(LogRows, SiteNamesAreTakenAsTheyAre) {
   // A name with a percent sign or markup is text, not a format or HTML.
-  EXPECT_EQ(eventRows(2, 1, 1, QStringLiteral("%1 <b>x</b>")).at(0).title, QStringLiteral("Motion 1 (%1 <b>x</b>)"));
+  EXPECT_EQ(eventRows(EventInfo(1, 1, EventInfoTypeMotion), QStringLiteral("%1 <b>x</b>")).at(0).title, QStringLiteral("Motion 1 (%1 <b>x</b>)"));
   EXPECT_EQ(disconnectionRow(7, false, QStringLiteral("%2"))->title,
             QStringLiteral("Network Disconnected : Disconnected by remote site. (%2)"));
 }
@@ -183,9 +185,9 @@ TEST(LogModel, ARecorderAwayForThirtyAttemptsIsOneRowBetweenTwoMotionRows) {
     model.add(std::move(item));
   };
   const StreamError refused{QAbstractSocket::ConnectionRefusedError, "Connection refused"};
-  add(eventRows(2, 4, 0x1, QStringLiteral("Shop")).at(0), 0);
+  add(eventRows(EventInfo(4, 0x1, EventInfoTypeMotion), QStringLiteral("Shop")).at(0), 0);
   for (int attempt = 1; attempt <= 30; ++attempt) add(*disconnectionRow(8, false, QStringLiteral("Yard"), &refused), attempt);
-  add(eventRows(2, 4, 0x2, QStringLiteral("Shop")).at(0), 31);
+  add(eventRows(EventInfo(4, 0x2, EventInfoTypeMotion), QStringLiteral("Shop")).at(0), 31);
 
   ASSERT_EQ(model.rowCount(), 3);
   const auto& rows = model.items();
@@ -206,7 +208,7 @@ TEST(LogModel, OnlyTheSameEndOfTheSameSiteWithNothingElseBetweenFolds) {
   const StreamError reset{QAbstractSocket::RemoteHostClosedError, "Connection reset by peer"};
   // "A refused", "A reset", "A closed", "B refused", "motion".
   auto row = [&](const std::string& what) -> LogRow {
-    if (what == "motion") return eventRows(2, 1, 1, QStringLiteral("A")).at(0);
+    if (what == "motion") return eventRows(EventInfo(1, 1, EventInfoTypeMotion), QStringLiteral("A")).at(0);
     const QString site = QString::fromStdString(what.substr(0, 1));
     const std::string end = what.substr(2);
     if (end == "closed") return *disconnectionRow(NetworkDisconnectionReasonRemoteClosed, false, site);
