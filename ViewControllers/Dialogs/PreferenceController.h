@@ -66,8 +66,10 @@ class PreferenceController : public QMainWindow, public WallPreferencesPort {
 
  signals:
   // A change as the operator made it, after it was saved: each value as the property
-  // list holds it under its key (PreferenceKeys.h). Readers that act on a change read
-  // the values back through the typed readers.
+  // list holds it under its key (PreferenceKeys.h), an interval already validated to
+  // 5..60. The sequence's reader takes the interval from the argument (the application
+  // delegate hands it on as a whole number); the reconnection's and the aspect's readers
+  // read the values back through the typed readers.
   void sequenceIntervalChanged(const PropertyListValue& interval);
   void autoReconnectChanged(const PropertyListValue& flag, const PropertyListValue& interval);
   void aspectRatioChanged(const PropertyListValue& aspectRatio);
