@@ -141,10 +141,10 @@ VideoDecoder::~VideoDecoder() {
   av_buffer_pool_uninit(&pool_);
   sws_freeContext(scaler_);
   avcodec_free_context(&context_);
-  // The queue may be blocked in a hop to the main thread right now (an audio
-  // block queued behind the last frame), and this may be the main thread, which
-  // must never wait for it. Ending a queue waits for its thread, so the queue is
-  // handed to a reaper that does the waiting.
+  // The queue may still be at work right now (a frame waiting for its pacing, being
+  // decoded or handed on, a sound task queued behind the last frame), and this may be
+  // the main thread, which must never wait for it. Ending a queue waits for its
+  // thread, so the queue is handed to a reaper that does the waiting.
   reaper().async([queue = std::move(queue_)]() mutable { queue.reset(); });
 }
 

@@ -124,7 +124,7 @@ class VideoDecoder : public std::enable_shared_from_this<VideoDecoder> {
   // Video frames queued and not yet started.
   size_t pendingFrames() const { return pendingFrames_.load(); }
   // Video frames queued and not yet handed on: waiting, being paced, decoded, or in
-  // their handler (for the wall, the hop that uploads the picture). Any thread; it
+  // their handler (for the wall, the hand-over into the planes' slots). Any thread; it
   // only tells how far this camera's decoding is behind its arrivals.
   size_t framesInFlight() const { return inFlight_.load(); }
 

@@ -4,8 +4,6 @@
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,14 +15,11 @@ namespace zelvo {
 namespace {
 
 std::atomic<bool> closed{false};
-// Every waiting hop waits on this one condition, so closing can wake them all.
-// Never destroyed: a thread may still wait on it while the process exits.
-std::mutex& hopMutex = *new std::mutex;
-std::condition_variable& hopCondition = *new std::condition_variable;
 // Makes a hop's look at the closed flag and its post to the application object one
 // step against closing. The application closes the hops while it is destroyed, so a
 // hop that found them open posts to an object that is still there; one that comes
-// later sees them closed and is dropped.
+// later sees them closed and is dropped. Never destroyed: a thread may still hop while
+// the process exits.
 std::mutex& gateMutex = *new std::mutex;
 // Whether a hop has ever found an application object: one missing after that has
 // gone away (a teardown that did not close the hops), one never seen is a misuse.
@@ -32,13 +27,6 @@ std::atomic<bool> applicationSeen{false};
 std::atomic<void (*)(HopProbeStage)> probe{nullptr};
 // The application's thread, once installMainThreadHops has named it.
 std::atomic<std::thread::id> mainThreadId{};
-
-struct Hop {
-  std::function<void()> fn;
-  bool running = false;
-  bool ran = false;
-  bool done = false;
-};
 
 void probeAt(HopProbeStage stage) {
   if (auto* p = probe.load()) p(stage);
@@ -79,60 +67,14 @@ void runOnMain(std::function<void()> fn) {
   });
 }
 
-bool runOnMainAndWait(const std::function<void()>& fn) { return runOnMainAndWait(fn, nullptr); }
-
-bool runOnMainAndWait(const std::function<void()>& fn, const std::shared_ptr<HopCancellation>& cancellation) {
-  auto givenUp = [&] { return closed.load() || (cancellation && cancellation->isCancelled()); };
-  if (givenUp()) return false;
-  if (isMainThread()) {
-    fn();
-    return true;
-  }
-  auto hop = std::make_shared<Hop>();
-  hop->fn = fn;
-  const bool queued = postToMain([hop, cancellation] {
-    {
-      std::lock_guard lock(hopMutex);
-      hop->running = !closed.load() && !(cancellation && cancellation->isCancelled());
-    }
-    if (hop->running) hop->fn();
-    {
-      std::lock_guard lock(hopMutex);
-      hop->ran = hop->running;
-      hop->running = false;
-      hop->done = true;
-    }
-    hopCondition.notify_all();
-  });
-  if (!queued) return false;
-  probeAt(HopProbeStage::Queued);
-  std::unique_lock lock(hopMutex);
-  // A hop given up is left only once its fn is not running: fn may use the
-  // waiter's own variables.
-  hopCondition.wait(lock, [&] { return hop->done || (givenUp() && !hop->running); });
-  return hop->ran;
-}
-
-void HopCancellation::cancel() {
-  {
-    std::lock_guard lock(hopMutex);
-    cancelled_.store(true);
-  }
-  hopCondition.notify_all();
-}
-
 void closeMainThreadHops() {
-  {
-    // A hop that has found the hops open finishes its post first.
-    std::unique_lock gate(gateMutex, std::try_to_lock);
-    if (!gate.owns_lock()) {
-      probeAt(HopProbeStage::CloseWaits);
-      gate.lock();
-    }
-    std::lock_guard lock(hopMutex);
-    closed.store(true);
+  // A hop that has found the hops open finishes its post first.
+  std::unique_lock gate(gateMutex, std::try_to_lock);
+  if (!gate.owns_lock()) {
+    probeAt(HopProbeStage::CloseWaits);
+    gate.lock();
   }
-  hopCondition.notify_all();
+  closed.store(true);
 }
 
 bool mainThreadHopsClosed() { return closed.load(); }
@@ -148,7 +90,7 @@ void installMainThreadHops() {
   QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { closeMainThreadHops(); });
   // Without a running event loop (tests, early exits) the application object can
   // go away without aboutToQuit. Its post routines run while it is still there:
-  // from then on no hop posts to it and none waits for it.
+  // from then on no hop posts to it.
   qAddPostRoutine(closeMainThreadHops);
 }
 

@@ -66,19 +66,6 @@ void NotificationCenter::post(std::string name, const void* object, UserInfo use
   post(Notification{std::move(name), object, std::move(userInfo)});
 }
 
-void NotificationCenter::postOnMainAndWait(const Notification& notification) {
-  runOnMainAndWait([&] { post(notification); });
-}
-
-void NotificationCenter::postOnMainAndWait(const Notification& notification,
-                                           const std::shared_ptr<HopCancellation>& cancellation) {
-  runOnMainAndWait([&] { post(notification); }, cancellation);
-}
-
-void NotificationCenter::postOnMainAndWait(std::string name, const void* object, UserInfo userInfo) {
-  postOnMainAndWait(Notification{std::move(name), object, std::move(userInfo)});
-}
-
 // ---- NotificationQueue
 
 std::shared_ptr<NotificationQueue> NotificationQueue::create(NotificationCenter& center, size_t bound,
@@ -88,10 +75,6 @@ std::shared_ptr<NotificationQueue> NotificationQueue::create(NotificationCenter&
 
 NotificationQueue::NotificationQueue(NotificationCenter& center, size_t bound, size_t byteBound)
     : center_(center), bound_(bound), byteBound_(byteBound) {}
-
-void NotificationQueue::post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender) {
-  post(std::move(notification), sender, Options{});
-}
 
 void NotificationQueue::post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender,
                              const Options& options) {

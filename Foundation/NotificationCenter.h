@@ -20,8 +20,6 @@
 
 namespace zelvo {
 
-class HopCancellation;
-
 using UserInfo = std::map<std::string, std::any>;
 
 struct Notification {
@@ -57,13 +55,6 @@ class NotificationCenter {
   // observer finds wrong is to be shown once the main loop has it back, not by a
   // modal loop inside the observer.
   static bool isDelivering();
-
-  // Delivers on the main thread and returns once every observer has returned; on
-  // the main thread it delivers directly. After quit has begun nothing is delivered.
-  void postOnMainAndWait(const Notification& notification);
-  void postOnMainAndWait(std::string name, const void* object, UserInfo userInfo = {});
-  // The same, given up (nothing delivered) once the cancellation is cancelled.
-  void postOnMainAndWait(const Notification& notification, const std::shared_ptr<HopCancellation>& cancellation);
 
  private:
   struct Observer {
@@ -139,7 +130,6 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
   // sender that cancels the queue before it goes. On the main thread, with nothing
   // queued before it, the notification is delivered at once. After quit has begun
   // nothing is delivered.
-  void post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender);
   void post(Notification notification, const std::optional<std::weak_ptr<const void>>& sender, const Options& options);
 
   // Drops what is queued; nothing is delivered afterwards. Off the main thread it

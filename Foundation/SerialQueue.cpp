@@ -47,11 +47,6 @@ void SerialQueue::sync(const std::function<void()>& task) {
 
 bool SerialQueue::isCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
 
-size_t SerialQueue::pendingCount() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->tasks.size();
-}
-
 void SerialQueue::run(const std::shared_ptr<State>& state) {
   for (;;) {
     std::function<void()> task;

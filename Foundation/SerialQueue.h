@@ -28,8 +28,6 @@ class SerialQueue {
   void sync(const std::function<void()>& task);
   // True on the queue's own thread.
   bool isCurrent() const;
-  // Tasks queued and not yet started.
-  size_t pendingCount() const;
 
  private:
   // Shared with the thread, so that the last owner may let go of the queue from

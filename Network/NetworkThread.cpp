@@ -69,10 +69,10 @@ void reapOrphan(uint64_t id) {
 }
 
 void applicationGone() {
-  // Runs while the application object is destroyed. A client may be waiting on a
-  // main-thread hop that will never be served: close the hops first so that it
-  // lets go, then join every network thread, one at a time (a thread's last task
-  // may still let go of another one, or of itself).
+  // Runs while the application object is destroyed. Close the hops first, so that no
+  // task of a network thread posts to the object that is going, then join every network
+  // thread, one at a time (a thread's last task may still let go of another one, or of
+  // itself).
   closeMainThreadHops();
   std::vector<uint64_t> ids;
   {

@@ -59,7 +59,6 @@ namespace {
 // The window is at least this wide, so that the wall's divider (at most 566 from the right
 // edge) always stays right of the tree's (at most 333).
 constexpr int kMinimumWindowWidth = 900;
-static_assert(AddressBook::kWallPlaneCount == VideoViewPlaneCount);
 
 bool isYes(const std::optional<bool>& flag) { return flag.value_or(false); }
 

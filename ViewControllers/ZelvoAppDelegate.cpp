@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "Decoder/AudioPlayer.h"
 #include "Foundation/Log.h"
@@ -66,8 +67,9 @@ void ZelvoAppDelegate::presentError(const StoreError& error) const { options_.pr
 
 PersistentStack& ZelvoAppDelegate::stack() {
   if (!stack_)
-    stack_ = std::make_unique<PersistentStack>([this](const StoreError& error) { presentError(error); },
-                                               options_.dataFolder);
+    stack_ = std::make_unique<PersistentStack>(
+        [this](const StoreError& error) { presentError(error); },
+        options_.dataFolder.isEmpty() ? applicationFilesDirectory() : options_.dataFolder);
   return *stack_;
 }
 
@@ -140,7 +142,9 @@ void ZelvoAppDelegate::saveUserDefaults() {
   settings->sync();
 }
 
-QString ZelvoAppDelegate::applicationFilesDirectory() { return PersistentStack::applicationFilesDirectory(); }
+QString ZelvoAppDelegate::applicationFilesDirectory() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
 
 std::shared_ptr<const ManagedObjectModel> ZelvoAppDelegate::managedObjectModel() {
   return stack().managedObjectModel();

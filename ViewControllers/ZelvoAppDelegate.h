@@ -52,6 +52,7 @@ class ZelvoAppDelegate : public QObject {
   void loadUserDefaults();
   void saveUserDefaults();
 
+  // The store's folder: "~/.local/share/Zelvo" for the application "Zelvo".
   static QString applicationFilesDirectory();
   // Made on first request; null after a failure (a later request tries again).
   std::shared_ptr<const ManagedObjectModel> managedObjectModel();

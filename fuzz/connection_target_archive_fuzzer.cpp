@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto favorite = std::dynamic_pointer_cast<FavoriteTarget>(target);
   if (!favorite || favorite->type() != ConnectionTargetTypeFavorite) std::abort();
   for (const auto& [plane, camera] : favorite->favoriteCameras()) {
-    if (plane < 0 || plane >= ArchivedFavoritePlaneCount || !camera) std::abort();
+    if (plane < 0 || plane >= WallPlaneCount || !camera) std::abort();
     if (camera->siteInfo()) useSite(*camera->siteInfo());
   }
   checkStable(*favorite);

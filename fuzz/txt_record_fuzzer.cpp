@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ServiceRef service{"Recorder", RecorderServiceType, "local"};
   backend->to().netServiceBrowserWillSearch();
   backend->to().didFindService(service, false);
-  ChildNode* node = tree.findDiscoveredNode(service.name, service.domain);
+  ChildNode* node = tree.findRecorder(service.name, service.domain);
   check(node != nullptr);
   tree.shouldSelectItem(node);
   backend->to().netServiceDidResolveAddress(service, result);
 
   const qint64 count = node->cameraCount();
-  check(count >= 0 && count <= MaxDiscoveredCameras);
+  check(count >= 0 && count <= WallPlaneCount);
   check(count == cameraCountFromTXTValue(wireV.value_or(QByteArray())));
   check(node->isResolved() && !node->isResolving());
   check(static_cast<qint64>(node->children().size()) == count);

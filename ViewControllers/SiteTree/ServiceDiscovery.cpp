@@ -24,10 +24,10 @@ qint64 cameraCountFromTXTValue(const QByteArray& value) {
   qint64 number = 0;
   for (; p < end && *p >= '0' && *p <= '9'; ++p) {
     number = number * 10 + (*p - '0');
-    if (number > MaxDiscoveredCameras) number = MaxDiscoveredCameras + 1;  // no overflow, still too many
+    if (number > WallPlaneCount) number = WallPlaneCount + 1;  // no overflow, still too many
   }
   if (negative) return 0;
-  return std::min(number, MaxDiscoveredCameras);
+  return std::min<qint64>(number, WallPlaneCount);
 }
 
 ServiceDiscovery::ServiceDiscovery(SiteTreeCore& tree, std::unique_ptr<ServiceDiscoveryBackend> backend,

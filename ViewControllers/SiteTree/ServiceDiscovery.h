@@ -10,16 +10,16 @@
 
 #include "ViewControllers/SiteTree/ServiceDiscoveryBackend.h"
 #include "ViewControllers/SiteTree/SiteTreeCore.h"
+#include "ViewControllers/Store/WallPlaneCount.h"
 
 namespace zelvo {
 
 inline constexpr char RecorderServiceType[] = "_ostrel-dvr._tcp";
-// The most cameras a discovered recorder is given: the wall has 64 planes.
-inline constexpr qint64 MaxDiscoveredCameras = 64;
 
 // The camera count of a TXT "v" value: strict UTF-8 (else 0), then the leading
 // decimal number as atoi reads it (blanks and a sign first, up to the first
-// non-digit), without overflow, clamped to 0..64.
+// non-digit), without overflow, clamped to 0..WallPlaneCount: a discovered recorder is
+// given no more cameras than the wall has planes.
 qint64 cameraCountFromTXTValue(const QByteArray& value);
 
 class ServiceDiscovery : public QObject, public ServiceDiscoveryDelegate {

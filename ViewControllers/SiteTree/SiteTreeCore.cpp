@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Foundation/Assert.h"
-#include "ViewControllers/Store/AddressBook.h"
 #include "ViewControllers/Store/ConnectionTargetArchive.h"
+#include "ViewControllers/Store/WallPlaneCount.h"
 
 namespace zelvo {
 
@@ -79,7 +79,7 @@ std::shared_ptr<ChildNode> SiteTreeCore::makeSiteNode(const SiteInfo& site) cons
   node->setCameraCount(site.cameraCount().value_or(0));
   // One node per camera, and no more cameras than a recorder can report, whatever the
   // record says: a damaged count must not take all the memory.
-  const qint64 cameras = std::min(site.cameraCount().value_or(0), AddressBook::kWallPlaneCount);
+  const qint64 cameras = std::min<qint64>(site.cameraCount().value_or(0), WallPlaneCount);
   for (qint64 n = 1; n <= cameras; ++n) {
     auto camera = ChildNode::create();
     camera->setNodeTitle(site.cameraTitleAtIndex(n));
@@ -219,7 +219,7 @@ void SiteTreeCore::updateSiteNode(BaseNode* node, const SiteInfo& site) {
   for (const NodePtr& camera : node->children()) highest = std::max(highest, camera->index());
   const ChildNode* owner = asChild(node);
   // No more cameras than the wall has planes: the count comes from the recorder.
-  for (qint64 n = highest + 1; n <= std::min(count, AddressBook::kWallPlaneCount); ++n) {
+  for (qint64 n = highest + 1; n <= std::min<qint64>(count, WallPlaneCount); ++n) {
     auto camera = ChildNode::create();
     camera->setAddress(owner ? owner->address() : std::nullopt);
     camera->setPort(owner ? owner->port() : 0);
@@ -334,11 +334,9 @@ void SiteTreeCore::updateFilter(const QString& text) {
     searching_ = false;
   } else {
     copyChildren();
-    model_.reset(sections(), [&] {
+    clearTreeController([&] {
       for (const NodePtr& section : sections()) section->children().clear();
     });
-    selectedNode_.reset();
-    view_.clearSelection();
     searching_ = true;
     filterTreeControllerWithString(text);
   }
@@ -355,19 +353,17 @@ void SiteTreeCore::copyChildren() {
 
 void SiteTreeCore::restoreTreeData() {
   // Restoring and rebuilding are one reset: the view never sees half of it.
-  model_.reset(sections(), [&] {
+  clearTreeController([&] {
     if (!searching_) return;
     for (const NodePtr& section : sections()) section->children().clear();
     siteNode_->children() = siteNodeArray_;
     favoriteNode_->children() = favoriteNodeArray_;
     autoDetectNode_->children() = autoDetectNodeArray_;
   });
-  selectedNode_.reset();
-  view_.clearSelection();
 }
 
-void SiteTreeCore::clearTreeController() {
-  model_.reset(sections());
+void SiteTreeCore::clearTreeController(const std::function<void()>& change) {
+  model_.reset(sections(), change);
   selectedNode_.reset();
   view_.clearSelection();
 }
@@ -545,14 +541,6 @@ void SiteTreeCore::removeDiscoveredNode(const QString& domain, const QString& ti
   model_.resort();
 }
 
-ChildNode* SiteTreeCore::findDiscoveredNode(const QString& title, const QString& domain) const {
-  for (const NodePtr& n : autoDetectNode_->children()) {
-    ChildNode* child = asChild(n.get());
-    if (child && child->nodeTitle() == title && child->domain() == domain) return child;
-  }
-  return nullptr;
-}
-
 ChildNode* SiteTreeCore::findRecorder(const QString& title, const QString& domain) const {
   for (ChildNode* child : recorders())
     if (child->nodeTitle() == title && child->domain() == domain) return child;
@@ -562,13 +550,6 @@ ChildNode* SiteTreeCore::findRecorder(const QString& title, const QString& domai
 std::vector<ChildNode*> SiteTreeCore::recorders() const {
   std::vector<ChildNode*> nodes;
   for (const NodePtr& n : searching_ ? autoDetectNodeArray_ : autoDetectNode_->children())
-    if (ChildNode* child = asChild(n.get())) nodes.push_back(child);
-  return nodes;
-}
-
-std::vector<ChildNode*> SiteTreeCore::discoveredNodes() const {
-  std::vector<ChildNode*> nodes;
-  for (const NodePtr& n : autoDetectNode_->children())
     if (ChildNode* child = asChild(n.get())) nodes.push_back(child);
   return nodes;
 }

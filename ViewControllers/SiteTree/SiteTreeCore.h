@@ -99,7 +99,9 @@ class SiteTreeCore {
   bool searching() const { return searching_; }
   static bool foundString(const QString& text, const QString& pattern);
   void expandNodeParents();
-  void clearTreeController();
+  // The tree rebuilt from its three sections in one reset, with change made to their
+  // children meanwhile; nothing selected.
+  void clearTreeController(const std::function<void()>& change = {});
   void selectItem(BaseNode* node);
   void selectNode(const std::optional<QUrl>& nodeID, bool editing);
   void selectNodeExpandingSelection(const std::optional<QUrl>& nodeID, bool expanding);
@@ -114,9 +116,6 @@ class SiteTreeCore {
   void addDiscoveredNode(const std::shared_ptr<ChildNode>& node);
   // The first AUTO DETECT node of that domain and title leaves (and the saved list's).
   void removeDiscoveredNode(const QString& domain, const QString& title);
-  // The shown AUTO DETECT node of that title and domain, or null.
-  ChildNode* findDiscoveredNode(const QString& title, const QString& domain) const;
-  std::vector<ChildNode*> discoveredNodes() const;
   // The recorder itself, shown or hidden by the filter (then in the saved list), or null.
   // What discovery learns about a recorder goes here, so it is still true once the
   // filter is cleared.

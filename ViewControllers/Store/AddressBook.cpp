@@ -37,8 +37,8 @@ bool sameWallRecord(const SiteInfo& a, const SiteInfo& b) {
 std::shared_ptr<SiteInfo> recordOf(const Site& row) {
   std::shared_ptr<SiteInfo> record = SiteInfo::makeSiteInfo(row);
   const std::optional<qint64> count = record->cameraCount();
-  if (count && (*count < 0 || *count > AddressBook::kWallPlaneCount)) {
-    const qint64 bounded = std::clamp<qint64>(*count, 0, AddressBook::kWallPlaneCount);
+  if (count && (*count < 0 || *count > WallPlaneCount)) {
+    const qint64 bounded = std::clamp<qint64>(*count, 0, WallPlaneCount);
     zelvoLog("AddressBook: site %s has %lld cameras in the store; it is shown with %lld",
              qPrintable(row.objectURI().toString()), static_cast<long long>(*count), static_cast<long long>(bounded));
     record->setCameraCount(bounded);
@@ -79,15 +79,7 @@ void AddressBook::registerUndo(UndoStep step) {
   if (registerUndo_) registerUndo_(std::move(step));
 }
 
-int AddressBook::addSiteObserver(SiteObserver observer) {
-  const int token = ++nextObserverToken_;
-  siteObservers_.emplace_back(token, std::move(observer));
-  return token;
-}
-
-void AddressBook::removeSiteObserver(int token) {
-  std::erase_if(siteObservers_, [token](const auto& entry) { return entry.first == token; });
-}
+void AddressBook::addSiteObserver(SiteObserver observer) { siteObservers_.push_back(std::move(observer)); }
 
 void AddressBook::tell(const QUrl& siteID, unsigned fields, SiteChange::Origin origin) {
   if (fields == 0) return;
@@ -97,9 +89,9 @@ void AddressBook::tell(const QUrl& siteID, unsigned fields, SiteChange::Origin o
   change.origin = origin;
   if (!change.has(SiteChange::Removed))
     if (const auto row = std::dynamic_pointer_cast<Site>(managedObjectWithID(siteID))) change.site = recordOf(*row);
-  // A copy: an observer may add or remove observers while it is told.
+  // A copy: an observer may add observers while it is told.
   const auto observers = siteObservers_;
-  for (const auto& [token, observer] : observers)
+  for (const auto& observer : observers)
     if (observer) observer(change);
 }
 
@@ -155,7 +147,7 @@ std::shared_ptr<FavoriteTarget> AddressBook::favoriteTarget(const Favorite& favo
   target->setFavoriteID(favorite.objectURI());
   for (const std::shared_ptr<FavoriteCamera>& camera : favorite.cameras()) {
     const qint64 plane = camera->planeNumber().value_or(-1);
-    if (plane < 0 || plane >= kWallPlaneCount) {
+    if (plane < 0 || plane >= WallPlaneCount) {
       zelvoLog("AddressBook: favourite plane %lld left out: no such plane", static_cast<long long>(plane));
       continue;
     }
@@ -374,7 +366,7 @@ void AddressBook::addAutoSite(SiteInfo& site, bool keepTitles) {
   row->setDeleted(true);
   // A hidden site titles at most the wall's planes: the camera count comes from the
   // recorder.
-  const qint64 count = std::min(site.cameraCount().value_or(0), kWallPlaneCount);
+  const qint64 count = std::min<qint64>(site.cameraCount().value_or(0), WallPlaneCount);
   for (qint64 i = 1; i <= count; ++i) {
     const std::shared_ptr<SiteCamera> camera = context_->insertNewObject<SiteCamera>();
     const QString title = keepTitles ? site.cameraTitleAtIndex(i) : QString();
@@ -437,7 +429,7 @@ std::shared_ptr<FavoriteTarget> AddressBook::addFavorite(const std::vector<WallC
   std::map<const SiteInfo*, std::shared_ptr<SiteInfo>> copies;
   std::vector<WallCamera> stored;
   for (const WallCamera& plane : wall) {
-    if (!plane.site || plane.plane < 0 || plane.plane >= kWallPlaneCount) continue;
+    if (!plane.site || plane.plane < 0 || plane.plane >= WallPlaneCount) continue;
     std::shared_ptr<SiteInfo>& copy = copies[plane.site.get()];
     if (!copy) {
       copy = deepCopy(*plane.site);
@@ -586,7 +578,7 @@ unsigned AddressBook::writeRecorderFields(const SiteInfo& site) {
   // No count known: the rows stay as they are.
   if (!site.cameraCount()) return fields;
   // The rows follow the count: beyond it they go, below it each number has one.
-  const qint64 count = std::clamp<qint64>(site.cameraCount().value_or(0), 0, kWallPlaneCount);
+  const qint64 count = std::clamp<qint64>(site.cameraCount().value_or(0), 0, WallPlaneCount);
   std::set<qint64> present;
   for (const std::shared_ptr<SiteCamera>& camera : row->cameras()) {
     const qint64 index = camera->cameraIndex().value_or(0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ViewControllers/Store/FavoriteTarget.h"
+#include "ViewControllers/Store/WallPlaneCount.h"
 
 class QTimer;
 
@@ -99,9 +100,6 @@ class AddressBook {
   };
 
   static const QString kUntitledFavorite;
-  // The planes of the wall: a favourite's plane numbers and a hidden site's cameras stay
-  // below it, whatever a recorder or a stored file says.
-  static constexpr qint64 kWallPlaneCount = 64;
 
   // Without a context every operation does nothing; store errors go to the presenter.
   AddressBook(std::shared_ptr<ManagedObjectContext> context, std::function<void(const StoreError&)> presentError);
@@ -110,10 +108,9 @@ class AddressBook {
   AddressBook& operator=(const AddressBook&) = delete;
 
   void setListener(Listener* listener) { listener_ = listener; }
-  // Observers hear every change of a site, in the order they were added; the token
-  // removes one.
-  int addSiteObserver(SiteObserver observer);
-  void removeSiteObserver(int token);
+  // Observers hear every change of a site, in the order they were added, for the
+  // book's life.
+  void addSiteObserver(SiteObserver observer);
   void setUndoRegistrar(std::function<void(UndoStep)> registrar) { registerUndo_ = std::move(registrar); }
   // Told after every save that worked (a failing store's notice can go).
   void setSaveListener(std::function<void()> saved) { saved_ = std::move(saved); }
@@ -210,8 +207,7 @@ class AddressBook {
   std::function<void()> saved_;
   Listener* listener_ = nullptr;
   std::map<QUrl, std::weak_ptr<QUrl>> favoriteHandles_;
-  std::vector<std::pair<int, SiteObserver>> siteObservers_;
-  int nextObserverToken_ = 0;
+  std::vector<SiteObserver> siteObservers_;
   std::unique_ptr<QTimer> recorderSave_;
 };
 

@@ -173,7 +173,7 @@ std::shared_ptr<FavoriteTarget> decodeFavorite(const QCborMap& map) {
     // foreign archive may name any.
     if (!it.key().isInteger()) continue;
     const qint64 plane = it.key().toInteger();
-    if (plane < 0 || plane >= ArchivedFavoritePlaneCount) continue;
+    if (plane < 0 || plane >= WallPlaneCount) continue;
     if (!hasClass(it.value(), FavoriteCameraTargetClass)) continue;
     favorite->favoriteCameras()[plane] = decodeFavoriteCamera(it.value().toMap());
   }

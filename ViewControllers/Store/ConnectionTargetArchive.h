@@ -10,15 +10,13 @@
 #include "ViewControllers/Store/ConnectionTarget.h"
 #include "ViewControllers/Store/FavoriteTarget.h"
 #include "ViewControllers/Store/SiteInfo.h"
+#include "ViewControllers/Store/WallPlaneCount.h"
 
 namespace zelvo {
 
 // Larger bytes are no archive of ours (a favourite of every plane, each with a long
 // title list, stays far below): they are refused before any parsing.
 inline constexpr qsizetype MaxConnectionTargetArchiveSize = qsizetype{4} * 1024 * 1024;
-// A favourite's planes are those of the wall; entries for other plane numbers are
-// left out when an archive is read.
-inline constexpr qint64 ArchivedFavoritePlaneCount = 64;
 
 QByteArray archivedDataWithRootObject(const ConnectionTarget& target);
 // A SiteInfo or FavoriteTarget, or null when the bytes are not such an archive.

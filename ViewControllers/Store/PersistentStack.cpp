@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 
@@ -17,16 +16,12 @@ PersistentStack::PersistentStack(ErrorPresenter presenter, QString folder, Model
         if (!error.isReadOnlyNotice() && !refusal_) refusal_ = error;
         if (show) show(error);
       }),
-      folder_(folder.isEmpty() ? applicationFilesDirectory() : std::move(folder)),
+      folder_(std::move(folder)),
       modelLoader_(std::move(modelLoader)) {
   if (!modelLoader_) modelLoader_ = [](QString* reason) { return ManagedObjectModel::fromResources(reason); };
 }
 
 PersistentStack::~PersistentStack() = default;
-
-QString PersistentStack::applicationFilesDirectory() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
 
 QString PersistentStack::storePath() const {
   return folder_ + QLatin1Char('/') + PersistentStoreCoordinator::kStoreFileName;

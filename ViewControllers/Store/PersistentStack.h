@@ -26,12 +26,11 @@ class PersistentStack {
   using ErrorPresenter = std::function<void(const StoreError&)>;
   using ModelLoader = std::function<std::optional<ManagedObjectModel>(QString* reason)>;
 
-  // The folder defaults to applicationFilesDirectory(); the model to the compiled-in one.
-  explicit PersistentStack(ErrorPresenter presenter, QString folder = {}, ModelLoader modelLoader = {});
+  // The store's folder (the application's own: ZelvoAppDelegate::applicationFilesDirectory);
+  // the model defaults to the compiled-in one.
+  PersistentStack(ErrorPresenter presenter, QString folder, ModelLoader modelLoader = {});
   ~PersistentStack();
 
-  // QStandardPaths::AppDataLocation: "~/.local/share/Zelvo" for the application "Zelvo".
-  static QString applicationFilesDirectory();
   const QString& folder() const { return folder_; }
   QString storePath() const;
 

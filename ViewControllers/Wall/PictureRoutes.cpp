@@ -32,7 +32,7 @@ void PictureRoutes::close() {
 
 std::optional<DateTime> PictureRoutes::frameTime(int64_t plane) {
   std::lock_guard lock(mutex_);
-  if (plane < 0 || plane >= PlaneCount) return std::nullopt;
+  if (plane < 0 || plane >= WallPlaneCount) return std::nullopt;
   return frameTimes_[static_cast<size_t>(plane)];
 }
 
@@ -49,7 +49,7 @@ std::vector<PictureRoutes::Target> PictureRoutes::videoTargets(const LiveClientP
 
 std::optional<int64_t> PictureRoutes::selectedCameraForSound(const LiveClientPort* client, const MediaFrame& frame) {
   std::lock_guard lock(mutex_);
-  if (selectedPlane_ < 0 || selectedPlane_ >= PlaneCount) return std::nullopt;
+  if (selectedPlane_ < 0 || selectedPlane_ >= WallPlaneCount) return std::nullopt;
   const Binding& binding = bindings_[static_cast<size_t>(selectedPlane_)];
   if (!client || binding.client != client || binding.camera < 0 || binding.camera >= 32 ||
       !frame.relatedChannelMask().isSet(static_cast<int>(binding.camera)))
@@ -63,7 +63,7 @@ void PictureRoutes::deliver(const std::vector<Target>& to, const LiveClientPort*
   if (!view_) return;
   bool checked = false;
   for (const Target& target : to) {
-    if (target.plane < 0 || target.plane >= PlaneCount) continue;
+    if (target.plane < 0 || target.plane >= WallPlaneCount) continue;
     const auto index = static_cast<size_t>(target.plane);
     if (generations_[index] != target.generation) continue;
     if (!checked) {
@@ -76,7 +76,7 @@ void PictureRoutes::deliver(const std::vector<Target>& to, const LiveClientPort*
 }
 
 bool PictureRoutes::changedLocked(int64_t plane) {
-  if (plane < 0 || plane >= PlaneCount) return false;
+  if (plane < 0 || plane >= WallPlaneCount) return false;
   ++generations_[static_cast<size_t>(plane)];
   frameTimes_[static_cast<size_t>(plane)].reset();
   return true;

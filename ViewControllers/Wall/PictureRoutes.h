@@ -23,6 +23,7 @@
 #include "Decoder/VideoDecoder.h"
 #include "Network/DateTime.h"
 #include "Network/MediaFrame.h"
+#include "ViewControllers/Store/WallPlaneCount.h"
 #include "ViewControllers/Wall/LiveClientPort.h"
 #include "ViewControllers/Wall/VideoViewPort.h"
 
@@ -30,8 +31,6 @@ namespace zelvo {
 
 class PictureRoutes {
  public:
-  static constexpr int64_t PlaneCount = 64;
-
   struct Target {
     int64_t plane;
     uint64_t generation;
@@ -73,9 +72,9 @@ class PictureRoutes {
 
   std::mutex mutex_;
   VideoViewPort* view_;
-  std::array<uint64_t, PlaneCount> generations_{};
-  std::array<std::optional<DateTime>, PlaneCount> frameTimes_{};
-  std::array<Binding, PlaneCount> bindings_{};
+  std::array<uint64_t, WallPlaneCount> generations_{};
+  std::array<std::optional<DateTime>, WallPlaneCount> frameTimes_{};
+  std::array<Binding, WallPlaneCount> bindings_{};
   std::map<const LiveClientPort*, int64_t> decoderCounts_;
   int64_t selectedPlane_ = -1;
 };

@@ -50,7 +50,7 @@ VideoView::VideoView(QWidget* parent)
     : QWidget(parent),
       screenFactory_(makeKitVideoViewScreen),
       clock_([] { return QDateTime::currentDateTime(); }),
-      renderer_(static_cast<int>(VideoViewPlaneCount), this,
+      renderer_(static_cast<int>(WallPlaneCount), this,
                 {[this] { renderWillTakePictures(); }, [this] { renderDidFinish(); },
                  [this](const std::function<bool()>& makeCurrent) { return makeRenderContextCurrent(makeCurrent); },
                  [this] {
@@ -133,7 +133,8 @@ void VideoView::setUpScreen() {
                 perRow = pages_.planeCountPerOnRowOfCurrentLayout()](VideoViewScreen& s) {
     s.setKeepAspectRatio(keep);
     s.setSelectionGradient(ring);
-    // The page may have been chosen before the set-up: show what the view holds.
+    // The new Screen has no page yet, and the two calls above queue none when the view
+    // held plane 0 and the start layout already: give it the page the view holds.
     s.setLayout(selected, perRow);
   });
   renderer_.start(refreshPeriodMs());
@@ -196,16 +197,15 @@ void VideoView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-void VideoView::stateChanged() { renderer_.stateChanged(); }
-
 void VideoView::requestRender() { renderer_.stateChanged(); }
 
 bool VideoView::renderThreadWaits() { return renderer_.waitsForAChange(); }
 
 void VideoView::noteVisiblePlanes() {
+  static_assert(WallPlaneCount <= 64, "the render thread holds the shown planes as one 64-bit mask");
   uint64_t mask = 0;
   for (int64_t plane : pages_.visiblePlanes())
-    if (0 <= plane && plane < 64) mask |= uint64_t{1} << plane;
+    if (0 <= plane && plane < WallPlaneCount) mask |= uint64_t{1} << plane;
   renderer_.setVisiblePlanes(mask);
 }
 
@@ -229,7 +229,7 @@ VideoView::ShownAndOwn VideoView::shownAndOwnImagesOfPlane(int64_t plane) {
 
 std::vector<std::optional<RgbaImage>> VideoView::requestImages(int64_t plane,
                                                                const std::vector<WallRenderer::ImageKind>& kinds) {
-  ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
+  ZELVO_PRECONDITION(0 <= plane && plane < WallPlaneCount);
   return renderer_.requestImages(static_cast<int>(plane), kinds);
 }
 
@@ -331,7 +331,7 @@ std::function<bool(int64_t)> VideoView::boundQuery() const {
 QString VideoView::defaultTitleOfPlane(int64_t plane) { return QString::number(plane + 1); }
 
 void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdated, bool force) {
-  ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
+  ZELVO_PRECONDITION(0 <= plane && plane < WallPlaneCount);
   const int p = static_cast<int>(plane);
   changeScreen([p, info, typeUpdated, force](VideoViewScreen& s) {
     if (force || typeUpdated == CameraInfoTypeStatus || typeUpdated == CameraInfoTypeCovertLevel) {
@@ -351,7 +351,7 @@ void VideoView::updatePlane(int64_t plane, const CameraInfo& info, int typeUpdat
 }
 
 void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradient, bool includingTitle) {
-  for (int64_t plane : planes) ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
+  for (int64_t plane : planes) ZELVO_PRECONDITION(0 <= plane && plane < WallPlaneCount);
   // A picture put before the clear is dropped now; the render thread applies the clear
   // before it takes the next pictures, so none put before it is drawn after it.
   std::vector<int> dropping;
@@ -372,24 +372,24 @@ void VideoView::clearPlanes(const std::vector<int64_t>& planes, bool withGradien
 
 void VideoView::clearAllPlanes() {
   std::vector<int> dropping;
-  dropping.reserve(static_cast<size_t>(VideoViewPlaneCount));
-  for (int plane = 0; plane < static_cast<int>(VideoViewPlaneCount); ++plane) dropping.push_back(plane);
+  dropping.reserve(static_cast<size_t>(WallPlaneCount));
+  for (int plane = 0; plane < static_cast<int>(WallPlaneCount); ++plane) dropping.push_back(plane);
   renderer_.change([](VideoViewScreen& s) { s.clearAllPlanes(); }, dropping);
 }
 
 void VideoView::setVideoFrame(const DecodedVideoFrame& frame, int64_t plane, float verticalScale) {
-  ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
+  ZELVO_PRECONDITION(0 <= plane && plane < WallPlaneCount);
   renderer_.put(static_cast<int>(plane), frame, verticalScale);
 }
 
 void VideoView::setCameraConfiguration(const CameraConfiguration& configuration, int64_t plane) {
-  ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
+  ZELVO_PRECONDITION(0 <= plane && plane < WallPlaneCount);
   changeScreen(
       [p = static_cast<int>(plane), configuration](VideoViewScreen& s) { s.setCameraConfiguration(p, configuration); });
 }
 
 CameraConfiguration VideoView::getCameraConfigurationFromPlane(int64_t plane) {
-  ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
+  ZELVO_PRECONDITION(0 <= plane && plane < WallPlaneCount);
   CameraConfiguration configuration;
   withScreen([&](VideoViewScreen& s) { configuration = s.getCameraConfiguration(static_cast<int>(plane)); });
   return configuration;
@@ -477,8 +477,7 @@ QString VideoView::snapshotFolder() const {
 }
 
 bool VideoView::canPlaneSnapshotTaken(int64_t plane) const {
-  if (!queries_ || plane < 0 || plane >= VideoViewPlaneCount || !queries_->hasNetworkClientForPlane(plane))
-    return false;
+  if (!queries_ || plane < 0 || plane >= WallPlaneCount || !queries_->hasNetworkClientForPlane(plane)) return false;
   const std::optional<CameraInfo> info = queries_->cameraInfoForPlane(plane);
   return info && info->status() == CameraStatusNormal && info->covertLevel() == CameraCovertLevelNone;
 }

@@ -258,8 +258,6 @@ class VideoView : public QWidget, public VideoViewPort {
   // A change of what the wall shows, queued for the render thread, which draws it at its
   // next turn: the GUI does not wait for a turn in progress. fn owns what it uses.
   void changeScreen(std::function<void(VideoViewScreen&)> fn) { renderer_.change(std::move(fn)); }
-  // The wall's state changed: the render thread draws a frame at its next turn.
-  void stateChanged();
   void noteVisiblePlanes();
   void apply(const VideoViewChange& change);
   // What the view emits on, checked to be outside the context lock.

@@ -50,8 +50,6 @@ unsigned portOf(const SiteInfo& site) {
 
 }  // namespace
 
-static_assert(PictureRoutes::PlaneCount == VideoViewController::MaxPlaneCount, "the routes cover the wall");
-
 struct VideoViewController::ClientRecord {
   // Its frames go nowhere once the record has gone (the handler reaches the controller).
   ~ClientRecord() {
@@ -93,7 +91,7 @@ VideoViewController::VideoViewController(VideoViewPort& view, Collaborators coll
     : QObject(parent),
       view_(view),
       collaborators_(collaborators),
-      hops_(std::make_shared<HopCancellation>()),
+      going_(std::make_shared<std::atomic<bool>>(false)),
       routes_(std::make_shared<PictureRoutes>(&view)),
       sound_(SoundHandOver::create()) {
   ZELVO_PRECONDITION(collaborators_.clients && collaborators_.decoders && collaborators_.audio &&
@@ -106,7 +104,7 @@ VideoViewController::~VideoViewController() {
   // now is waited for), no picture reaches the view through the routes, and no sound
   // handed to the main thread runs into a controller that is going.
   for (const auto& record : records_) record->client->setMediaFrameHandler({});
-  hops_->cancel();
+  *going_ = true;
   routes_->close();
   view_.setPicturesShownHandler({});
   for (const QMetaObject::Connection& connection : viewConnections_) disconnect(connection);
@@ -127,7 +125,7 @@ void VideoViewController::awake() {
       connect(view, &VideoViewSignals::planeDragged, this, &VideoViewController::videoViewPlaneDragged),
       connect(view, &VideoViewSignals::deleteRequested, this, &VideoViewController::videoViewDeleteRequested),
   };
-  table_ = std::make_unique<CameraMappingTable>(MaxPlaneCount);
+  table_ = std::make_unique<CameraMappingTable>(WallPlaneCount);
   table_->setDelegate(this);
   routes_->setSelectedPlane(view_.selectedPlane());
   collaborators_.audio->initialize();
@@ -280,7 +278,7 @@ void VideoViewController::connectToSite(const std::shared_ptr<SiteInfo>& target,
   const int64_t first = cameras.first;
   const int64_t count = cameras.count;
   int64_t bound = 0;
-  for (int64_t k = 0; k < count && plane + k < MaxPlaneCount; ++k, ++bound)
+  for (int64_t k = 0; k < count && plane + k < WallPlaneCount; ++k, ++bound)
     table_->bindPlane(plane + k, first + k, client);
   if (bound == 0) {
     // No item holds the client, so nothing would ever disconnect it: leave it unconnected.
@@ -309,7 +307,7 @@ void VideoViewController::bindLearnedCameras(const std::shared_ptr<LiveClientPor
   if (mainWindow_) mainWindow_->updateSiteFromSiteInfo(drop.site, client->cameraInfoArray());
   const SiteTargetCameras cameras = camerasOfSiteTarget(*drop.site);
   int64_t bound = 0;
-  for (int64_t k = 0; k < cameras.count && drop.plane + k < MaxPlaneCount; ++k, ++bound)
+  for (int64_t k = 0; k < cameras.count && drop.plane + k < WallPlaneCount; ++k, ++bound)
     table_->bindPlane(drop.plane + k, cameras.first + k, client);
   if (bound == 0) {
     zelvoLog("Site \"%s\" still reports no camera: disconnected", qPrintable(drop.site->name().value_or(QString())));
@@ -902,9 +900,9 @@ void VideoViewController::handleAudioFrame(const std::shared_ptr<const MediaFram
   // Behind the camera's queued pictures, so the sound never runs ahead of them.
   bool queued = collaborators_.decoders->dispatchAsyncOnQueueForCamera(
       *camera, *client,
-      [this, hops = hops_, sound = sound_, frame, weak = std::weak_ptr<LiveClientPort>(client), codec] {
-        auto play = [this, hops, frame, weak, codec] {
-          if (hops->isCancelled()) return;
+      [this, going = going_, sound = sound_, frame, weak = std::weak_ptr<LiveClientPort>(client), codec] {
+        auto play = [this, going, frame, weak, codec] {
+          if (*going) return;
           auto client = weak.lock();
           if (client && shouldPlayAudioFrame(*frame, client.get()))
             collaborators_.audio->play(frame->data(), static_cast<int>(frame->mediaDataSize()), codec);

@@ -24,6 +24,7 @@
 // same address.
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,13 +48,10 @@
 
 namespace zelvo {
 
-class HopCancellation;
-
 class VideoViewController : public QObject, public VideoViewControllerQueries, private CameraMappingTableDelegate {
   Q_OBJECT
 
  public:
-  static constexpr int64_t MaxPlaneCount = 64;
   // Vertical scale 2.0 for pictures at least this wide and under MaxFieldHeight high.
   static constexpr int MinFieldWidth = 501;
   static constexpr int MaxFieldHeight = 300;
@@ -238,8 +236,9 @@ class VideoViewController : public QObject, public VideoViewControllerQueries, p
   bool keepAspectRatio_ = false;
   std::vector<QMetaObject::Connection> viewConnections_;
   std::vector<std::unique_ptr<ClientRecord>> records_;
-  // Given up in the destructor, before anything else goes.
-  const std::shared_ptr<HopCancellation> hops_;
+  // Set in the destructor, before anything else goes: sound handed to the main thread
+  // and drained later finds it and is not played.
+  const std::shared_ptr<std::atomic<bool>> going_;
   const std::shared_ptr<PictureRoutes> routes_;
   const std::shared_ptr<SoundHandOver> sound_;
 };

@@ -25,7 +25,7 @@ VideoViewDragContents VideoViewDragContents::of(const QMimeData* data, bool from
   if (fromThisProcess && data->hasFormat(QLatin1String(PasteBoardTypePlaneDragged))) {
     contents.hasPlaneType = true;
     const QCborValue value = QCborValue::fromCbor(data->data(QLatin1String(PasteBoardTypePlaneDragged)));
-    if (value.isInteger() && value.toInteger() >= 0 && value.toInteger() < VideoViewPlaneCount)
+    if (value.isInteger() && value.toInteger() >= 0 && value.toInteger() < WallPlaneCount)
       contents.planeSource = value.toInteger();
   }
   if (data->hasFormat(QLatin1String(PasteBoardTypeConnectionTarget))) {

@@ -18,7 +18,7 @@ int64_t VideoViewPages::planeCountInCurrentLayout() const {
 }
 
 int64_t VideoViewPages::lastPlaneInCurrentLayout() const {
-  return std::min(firstPlaneInCurrentLayout() + planeCountInCurrentLayout() - 1, VideoViewPlaneCount - 1);
+  return std::min(firstPlaneInCurrentLayout() + planeCountInCurrentLayout() - 1, WallPlaneCount - 1);
 }
 
 std::vector<int64_t> VideoViewPages::visiblePlanes() const {
@@ -38,7 +38,7 @@ int64_t VideoViewPages::planeOfPair(Pair pair, int64_t depth) const {
   const int64_t divisions = planeCountPerOnRowOfCurrentLayout();
   if (pair.row < 0 || pair.row >= divisions || pair.column < 0 || pair.column >= divisions) return -1;
   const int64_t plane = divisions * pair.row + planeCountInCurrentLayout() * depth + pair.column;
-  if (plane < 0 || plane >= VideoViewPlaneCount) return -1;
+  if (plane < 0 || plane >= WallPlaneCount) return -1;
   return plane;
 }
 
@@ -52,7 +52,7 @@ int64_t VideoViewPages::planeAtPoint(QPointF point, QSizeF viewSize) const {
   const int64_t column = std::min(static_cast<int64_t>(std::floor(point.x() * divisions / width)), divisions - 1);
   const int64_t row = std::min(static_cast<int64_t>(std::floor(point.y() * divisions / height)), divisions - 1);
   const int64_t plane = firstPlaneInCurrentLayout() + row * divisions + column;
-  return plane < VideoViewPlaneCount ? plane : -1;
+  return plane < WallPlaneCount ? plane : -1;
 }
 
 QRectF VideoViewPages::boundsOfPlane(int64_t plane, QSizeF viewSize) const {
@@ -69,7 +69,7 @@ QRectF VideoViewPages::planeBoundsAtPoint(QPointF point, QSizeF viewSize) const 
 }
 
 VideoViewChange VideoViewPages::setSelectedPlane(int64_t plane) {
-  ZELVO_PRECONDITION(0 <= plane && plane < VideoViewPlaneCount);
+  ZELVO_PRECONDITION(0 <= plane && plane < WallPlaneCount);
   if (plane == selected_) return {};
   const bool pageChanged = plane < firstPlaneInCurrentLayout() || plane > lastPlaneInCurrentLayout();
   selected_ = plane;
@@ -97,17 +97,17 @@ VideoViewChange VideoViewPages::changeToPreviousLayout() {
 VideoViewChange VideoViewPages::changeToNextLayout(bool rotation, bool ignoreUnboundPlanes,
                                                    const std::function<bool(int64_t)>& isBound) {
   const int64_t perPage = planeCountInCurrentLayout();
-  if (perPage >= VideoViewPlaneCount) return {};
-  const int64_t pages = (VideoViewPlaneCount + perPage - 1) / perPage;
+  if (perPage >= WallPlaneCount) return {};
+  const int64_t pages = (WallPlaneCount + perPage - 1) / perPage;
   int64_t start = firstPlaneInCurrentLayout();
   for (int64_t tried = 0; tried < pages - 1; ++tried) {
     start += perPage;
-    if (start >= VideoViewPlaneCount) {
+    if (start >= WallPlaneCount) {
       if (!rotation) return {};
       start = 0;
     }
     if (!ignoreUnboundPlanes) return setSelectedPlane(start);
-    const int64_t last = std::min(start + perPage - 1, VideoViewPlaneCount - 1);
+    const int64_t last = std::min(start + perPage - 1, WallPlaneCount - 1);
     for (int64_t plane = start; plane <= last; ++plane)
       if (isBound && isBound(plane)) return setSelectedPlane(start);
   }
@@ -120,7 +120,7 @@ VideoViewChange VideoViewPages::moveLeft() {
 }
 
 VideoViewChange VideoViewPages::moveRight() {
-  if (selected_ + 1 >= VideoViewPlaneCount) return {};
+  if (selected_ + 1 >= WallPlaneCount) return {};
   return setSelectedPlane(selected_ + 1);
 }
 

@@ -12,11 +12,12 @@
 #include <functional>
 #include <vector>
 
+#include "ViewControllers/Store/WallPlaneCount.h"
+
 namespace zelvo {
 
 using VideoViewLayout = int32_t;
 
-inline constexpr int64_t VideoViewPlaneCount = 64;
 inline constexpr VideoViewLayout VideoViewLayoutMax = 7;
 
 // Divisions per side: layout + 1. Any layout outside 0 to 7 is a programming error.
@@ -47,7 +48,7 @@ class VideoViewPages {
   int64_t lastPlaneInCurrentLayout() const;
   std::vector<int64_t> visiblePlanes() const;
   bool canChangeToPreviousLayout() const { return layoutOrder() > 0; }
-  bool canChangeToNextLayout() const { return lastPlaneInCurrentLayout() != VideoViewPlaneCount - 1; }
+  bool canChangeToNextLayout() const { return lastPlaneInCurrentLayout() != WallPlaneCount - 1; }
 
   // Row and column of a plane inside its page, and its page.
   struct Pair {

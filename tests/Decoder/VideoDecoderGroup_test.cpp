@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "Decoder/H264Fixture.h"
-#include "Foundation/MainThread.h"
 #include "Foundation/Semaphore.h"
 #include "Network/FakePacingClock.h"
 #include "Network/MediaFrameFixtures.h"
@@ -763,8 +762,8 @@ TEST(VideoDecoderGroup, FramesAreHandedOverWhileTheClientsSlotsChange) {
 }
 
 // The main thread never waits for a decoding queue: unregistering while the
-// queue is blocked in its hop to the main thread, or in a pacing wait, returns at
-// once, and the decoder ends after its last queued frame.
+// queue is blocked in a completion, or in a pacing wait, returns at once, and the
+// decoder ends after its last queued frame.
 TEST(VideoDecoderGroup, UnregisterNeverWaitsForABlockedQueue) {
   auto clock = std::make_shared<test::FakePacingClock>(1000.0);
   VideoDecoderGroup group([clock] { return clock; });
@@ -772,14 +771,19 @@ TEST(VideoDecoderGroup, UnregisterNeverWaitsForABlockedQueue) {
   auto frames = liveFrames(3);
   std::weak_ptr<VideoDecoder> first = group.decoderForCamera(0, client(0));
   std::weak_ptr<VideoDecoder> second = group.decoderForCamera(1, client(0));
-  std::atomic<bool> inHop{false}, hopRan{false};
-  std::atomic<int> afterHop{0};
+  std::atomic<bool> inCompletion{false}, completed{false};
+  std::atomic<int> afterIt{0};
+  Semaphore release;
   group.asyncDecodeMediaFrame(frames[0], client(0), [&](DecodedVideoFrame) {
-    inHop = true;
-    runOnMainAndWait([&] { hopRan = true; });
+    inCompletion = true;
+    release.waitFor(std::chrono::seconds(20));
+    completed = true;
   });
   // An audio block queued behind it, holding only the queue.
-  group.dispatchQueueForCamera(0, client(0))->async([&] { runOnMainAndWait([&] { ++afterHop; }); });
+  group.dispatchQueueForCamera(0, client(0))->async([&] {
+    release.waitFor(std::chrono::seconds(20));
+    ++afterIt;
+  });
   // The second camera sits in a pacing wait.
   clock->holdWaits(true);
   MediaFrame onSecond = makeFrame(test::accessUnits("d1_baseline.264")[0], codecOption("HiSi", "3531"), 0,
@@ -788,12 +792,13 @@ TEST(VideoDecoderGroup, UnregisterNeverWaitsForABlockedQueue) {
                                        93600, 90000, 2);
   group.asyncDecodeMediaFrame(onSecond, client(0), nullptr);
   group.asyncDecodeMediaFrame(laterOnSecond, client(0), nullptr);
-  // Wait without serving the main thread until the first queue is in its hop.
-  while (!inHop || clock->blocked() == 0) std::this_thread::yield();
+  while (!inCompletion || clock->blocked() == 0) std::this_thread::yield();
   group.unregisterDecodersForNetworkClient(client(0));
-  EXPECT_FALSE(hopRan);
+  EXPECT_FALSE(completed);
+  release.signal();
+  release.signal();
   clock->holdWaits(false);
-  ASSERT_TRUE(test::waitUntil([&] { return hopRan && afterHop == 1 && first.expired() && second.expired(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return completed && afterIt == 1 && first.expired() && second.expired(); }));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <atomic>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,18 +81,6 @@ TEST(SerialQueueDeathTest, SyncFromItsOwnThreadIsAPrecondition) {
       "Invalid parameter not satisfying: !isCurrent\\(\\)");
 }
 
-TEST(MainThread, HopRunsOnTheMainThreadAndWaits) {
-  std::atomic<bool> ranOnMain{false};
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    bool ok = runOnMainAndWait([&] { ranOnMain = isMainThread(); });
-    returned = ok;
-  });
-  EXPECT_TRUE(test::waitUntil([&] { return returned.load(); }));
-  worker.join();
-  EXPECT_TRUE(ranOnMain.load());
-}
-
 TEST(MainThread, RunOnMainQueuesForTheMainThread) {
   std::atomic<bool> ran{false};
   std::atomic<bool> ranOnMain{false};
@@ -115,10 +102,7 @@ TEST(MainThread, QuitClosesEveryHop) {
 
   std::atomic<bool> ran{false};
   std::thread([&] { runOnMain([&] { ran = true; }); }).join();
-  std::atomic<int> waited{-1};
-  std::thread([&] { waited = runOnMainAndWait([&] { ran = true; }) ? 1 : 0; }).join();
-  EXPECT_EQ(waited.load(), 0) << "a waiting hop returns at once after quit";
-  EXPECT_FALSE(runOnMainAndWait([&] { ran = true; })) << "also on the main thread";
+  runOnMain([&] { ran = true; });
   QCoreApplication::processEvents();
   EXPECT_FALSE(ran.load());
   reopenMainThreadHopsForTesting();
@@ -133,84 +117,12 @@ TEST(MainThread, HopQueuedBeforeClosingIsDroppedWhenItComesRound) {
   reopenMainThreadHopsForTesting();
 }
 
-TEST(MainThread, OnTheMainThreadTheHopRunsAtOnce) {
-  bool ran = false;
-  EXPECT_TRUE(runOnMainAndWait([&] { ran = true; }));
-  EXPECT_TRUE(ran);
-}
-
-// Tells the test that a waiting hop has been queued and is about to wait, while
-// the main thread serves no events.
-class QueuedHopProbe {
- public:
-  QueuedHopProbe() {
-    queued_ = &queued;
-    setHopProbeForTesting([](HopProbeStage stage) {
-      if (stage == HopProbeStage::Queued) queued_->signal();
-    });
-  }
-  ~QueuedHopProbe() { setHopProbeForTesting(nullptr); }
-  Semaphore queued;
-
- private:
-  static inline Semaphore* queued_ = nullptr;
-};
-
-TEST(MainThread, ClosingReleasesAWaitingHop) {
-  QueuedHopProbe probe;
-  std::atomic<bool> finished{false};
-  std::atomic<bool> result{true};
-  std::thread worker([&] {
-    result = runOnMainAndWait([] {});
-    finished = true;
-  });
-  // The main thread does not serve events here, as after quit.
-  ASSERT_TRUE(probe.queued.waitFor(20s));
-  closeMainThreadHops();
-  worker.join();
-  EXPECT_TRUE(finished.load());
-  EXPECT_FALSE(result.load());
-  EXPECT_FALSE(runOnMainAndWait([] {}));
-  reopenMainThreadHopsForTesting();
-  QCoreApplication::processEvents();  // flush the stale hop so later tests start clean
-}
-
-TEST(MainThread, ACancelledHopReturnsAtOnceAndNeverRuns) {
-  QueuedHopProbe probe;
-  auto cancellation = std::make_shared<HopCancellation>();
-  std::atomic<bool> ran{false};
-  std::atomic<bool> finished{false};
-  std::atomic<bool> result{true};
-  std::thread worker([&] {
-    result = runOnMainAndWait([&] { ran = true; }, cancellation);
-    finished = true;
-  });
-  // The main thread does not serve events, as while it destroys the hop's owner.
-  ASSERT_TRUE(probe.queued.waitFor(20s));
-  cancellation->cancel();
-  worker.join();
-  EXPECT_TRUE(finished.load());
-  EXPECT_FALSE(result.load());
-  QCoreApplication::processEvents();  // the queued hop comes round and is skipped
-  EXPECT_FALSE(ran.load());
-  EXPECT_FALSE(runOnMainAndWait([&] { ran = true; }, cancellation));
-  EXPECT_FALSE(ran.load());
-  // Other hops are not affected.
-  EXPECT_TRUE(runOnMainAndWait([&] { ran = true; }));
-}
-
 // A hop from another thread that has found the hops open while the application
 // object is being destroyed: the teardown closes the hops before the object goes,
 // and waits for the hop to finish its post, so the hop never finds the object gone.
 // The probe holds the hop between its look at the hops and its post until the
 // teardown either waits for it or has gone past it.
-struct TeardownRace {
-  const char* name;
-  bool waits;  // runOnMainAndWait, else runOnMain
-};
-void PrintTo(const TeardownRace& race, std::ostream* out) { *out << race.name; }
-
-class MainThreadTeardownDeathTest : public ::testing::TestWithParam<TeardownRace> {
+class MainThreadTeardownDeathTest : public ::testing::Test {
  protected:
   static inline std::atomic<bool> inWindow{false};
   static inline std::atomic<bool> closeWaits{false};
@@ -225,36 +137,22 @@ class MainThreadTeardownDeathTest : public ::testing::TestWithParam<TeardownRace
   }
 };
 
-TEST_P(MainThreadTeardownDeathTest, AHopRacingTheApplicationsTeardownIsDropped) {
-  const bool waits = GetParam().waits;
+TEST_F(MainThreadTeardownDeathTest, AHopRacingTheApplicationsTeardownIsDropped) {
   EXPECT_EXIT(
       {
         setHopProbeForTesting(holdTheHop);
         std::atomic<bool> ran{false};
-        std::atomic<bool> waited{true};
-        std::thread hop([&] {
-          if (waits)
-            waited = runOnMainAndWait([&] { ran = true; });
-          else
-            runOnMain([&] { ran = true; });
-        });
+        std::thread hop([&] { runOnMain([&] { ran = true; }); });
         const auto limit = std::chrono::steady_clock::now() + 20s;
         while (!inWindow && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
         test::endTestApplication();
         hop.join();
         // Hops after the teardown are dropped too.
-        std::thread([&] {
-          runOnMain([&] { ran = true; });
-          if (runOnMainAndWait([&] { ran = true; })) ran = true;
-        }).join();
-        _exit(inWindow && closeWaits && !ran && (!waits || !waited) ? 0 : 1);
+        std::thread([&] { runOnMain([&] { ran = true; }); }).join();
+        _exit(inWindow && closeWaits && !ran ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(Hops, MainThreadTeardownDeathTest,
-                         ::testing::Values(TeardownRace{"Queued", false}, TeardownRace{"Waiting", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Assert, SourceNameIsRelativeToTheProjectWithoutExtension) {
   struct Case {

@@ -62,27 +62,6 @@ TEST(NotificationCenter, ObservationRemovesItselfWhenItGoesAway) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(NotificationCenter, PostFromAnotherThreadDeliversOnMainBeforeThePosterGoesOn) {
-  NotificationCenter center;
-  std::atomic<bool> onMain{false};
-  std::atomic<bool> observerReturned{false};
-  std::atomic<bool> posterSawObserver{false};
-  std::atomic<bool> done{false};
-  center.addObserver("N", nullptr, [&](const Notification&) {
-    onMain = isMainThread();
-    observerReturned = true;
-  });
-  std::thread poster([&] {
-    center.postOnMainAndWait("N", nullptr);
-    posterSawObserver = observerReturned.load();
-    done = true;
-  });
-  EXPECT_TRUE(test::waitUntil([&] { return done.load(); }));
-  poster.join();
-  EXPECT_TRUE(onMain.load());
-  EXPECT_TRUE(posterSawObserver.load());
-}
-
 // The sender's queue: the poster goes on at once; the main loop delivers in order,
 // with a newer table in place of one still queued, and past the bound only what may
 // be dropped is.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "Foundation/MainThread.h"
 #include "Foundation/Semaphore.h"
@@ -42,6 +43,13 @@ void letGoOnItself(std::shared_ptr<NetworkThread> thread, Ends& ends, Semaphore&
   });
 }
 
+// A task still at work when the teardown begins: it ends once the teardown has closed
+// the hops to the main thread, which it does before it joins the network threads.
+void untilTheTeardownBegins() {
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (!mainThreadHopsClosed() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+}
+
 TEST(NetworkThread, ALastOwnerLettingGoOnTheThreadEndsItAndItIsDeleted) {
   Ends ends;
   Semaphore orphaned;
@@ -62,13 +70,13 @@ TEST(NetworkThread, TasksPostedBeforeTheLastOwnerLetsGoStillRunInOrder) {
 }
 
 // The process ends right after: the application's teardown joins the thread, which
-// was still in its last task, waiting on a main-thread hop that is never served.
+// was still in its last task.
 TEST(NetworkThreadDeathTest, AThreadLetGoOnItselfIsJoinedBeforeTheApplicationGoes) {
   EXPECT_EXIT(
       {
         Ends ends;
         Semaphore orphaned;
-        letGoOnItself(std::make_shared<NetworkThread>(), ends, orphaned, [] { runOnMainAndWait([] {}); });
+        letGoOnItself(std::make_shared<NetworkThread>(), ends, orphaned, untilTheTeardownBegins);
         if (!orphaned.waitFor(20s)) _exit(2);
         test::endTestApplication();
         _exit(ends.worker && ends.thread ? 0 : 1);
@@ -88,7 +96,7 @@ TEST(NetworkThreadDeathTest, AThreadStillAtWorkIsJoinedBeforeTheApplicationGoes)
         thread->post([&] {
           QObject::connect(QThread::currentThread(), &QThread::finished, [&ended] { ended = true; });
           started.signal();
-          runOnMainAndWait([] {});
+          untilTheTeardownBegins();
           taskDone = true;
         });
         if (!started.waitFor(20s)) _exit(2);

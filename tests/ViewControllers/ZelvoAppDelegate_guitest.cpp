@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QUndoStack>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,16 @@ class ZelvoAppDelegateTest : public MainWindowFixture {
   bool quitAnyway_ = false;
   bool realRemoteSetup_ = false;
 };
+
+TEST(ZelvoAppDelegate, TheDataFolderIsTheApplicationsOwn) {
+  QStandardPaths::setTestModeEnabled(true);
+  const QString name = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(QStringLiteral("Zelvo"));
+  const QString directory = ZelvoAppDelegate::applicationFilesDirectory();
+  QCoreApplication::setApplicationName(name);
+  QStandardPaths::setTestModeEnabled(false);
+  EXPECT_TRUE(directory.endsWith(QStringLiteral("/Zelvo"))) << directory.toStdString();
+}
 
 TEST_F(ZelvoAppDelegateTest, AFirstLaunchMakesThePrivateFolderAndAnEmptyStore) {
   ZelvoAppDelegate& app = launch();

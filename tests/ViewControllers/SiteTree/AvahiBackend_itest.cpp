@@ -32,12 +32,12 @@ TEST(AvahiBackendThread, BrowsesAndResolutionsBegunAndEndedQuicklyLeaveTheListRi
     ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
     discovery.start();
     if (i % 2) {
-      ASSERT_TRUE(waitUntil([&] { return tree.core.findDiscoveredNode(title, "local") != nullptr; }));
+      ASSERT_TRUE(waitUntil([&] { return test::shownRecorder(tree.core, title, "local") != nullptr; }));
     }
-    if (ChildNode* row = tree.core.findDiscoveredNode(title, "local")) tree.core.shouldSelectItem(row);
+    if (ChildNode* row = test::shownRecorder(tree.core, title, "local")) tree.core.shouldSelectItem(row);
   }
   test::TreeFixture tree;
-  auto node = [&] { return tree.core.findDiscoveredNode(title, "local"); };
+  auto node = [&] { return test::shownRecorder(tree.core, title, "local"); };
   ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
   discovery.start();
   ASSERT_TRUE(waitUntil([&] { return node() != nullptr; })) << "the advertised recorder is listed";

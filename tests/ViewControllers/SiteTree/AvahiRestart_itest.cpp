@@ -157,10 +157,10 @@ void followTheDaemon(const QString& dir) {
   require(tree.core.autoDetectNode().children().empty(), "nothing is listed without a daemon");
 
   const QString name = QStringLiteral("zt%1-late").arg(getpid());
-  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  auto node = [&] { return test::shownRecorder(tree.core, name, "local"); };
   auto rows = [&] {
     int n = 0;
-    for (ChildNode* child : tree.core.discoveredNodes()) n += child->nodeTitle() == name;
+    for (ChildNode* child : test::shownRecorders(tree.core)) n += child->nodeTitle() == name;
     return n;
   };
   auto resolve = [&] {
@@ -207,7 +207,7 @@ void theEmulatorFollowsTheDaemon(const QString& dir) {
   ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
   discovery.start();
   const QString name = QStringLiteral("zt%1-stays").arg(getpid());
-  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  auto node = [&] { return test::shownRecorder(tree.core, name, "local"); };
   Emulator emulator(avahi, name, 3);
   require(waitUntil([&] { return node() != nullptr; }, 20s), "the emulator is listed");
   for (int restart = 1; restart <= 2; ++restart) {
@@ -242,7 +242,7 @@ void aHungDaemonHoldsNothing(const QString& dir) {
   const QString name = QStringLiteral("zt%1-hung").arg(getpid());
   Emulator emulator(avahi, name, 5);
   test::TreeFixture tree;
-  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  auto node = [&] { return test::shownRecorder(tree.core, name, "local"); };
   ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
 
   QElapsedTimer sinceOn;
@@ -291,7 +291,7 @@ void theBusComesBack(const QString& dir) {
   const QString name = QStringLiteral("zt%1-bus").arg(getpid());
   Emulator emulator(avahi, name, 2);
   test::TreeFixture tree;
-  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  auto node = [&] { return test::shownRecorder(tree.core, name, "local"); };
   ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
   discovery.start();
   require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(20)), "the emulator is listed");
@@ -319,7 +319,7 @@ void quickRestarts(const QString& dir) {
   const QString name = QStringLiteral("zt%1-quick").arg(getpid());
   Emulator emulator(avahi, name, 2);
   test::TreeFixture tree;
-  auto node = [&] { return tree.core.findDiscoveredNode(name, "local"); };
+  auto node = [&] { return test::shownRecorder(tree.core, name, "local"); };
   ServiceDiscovery discovery{tree.core, std::make_unique<AvahiBackend>()};
   discovery.start();
   require(waitUntil([&] { return node() != nullptr; }, std::chrono::seconds(20)), "the emulator is listed");

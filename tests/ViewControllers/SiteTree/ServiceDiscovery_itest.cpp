@@ -94,10 +94,10 @@ class Watcher : public ServiceDiscoveryDelegate {
 struct LiveTree : test::TreeFixture {
   ServiceDiscovery discovery{core, std::make_unique<AvahiBackend>()};
   LiveTree() { discovery.start(); }
-  ChildNode* node(const QString& name) { return core.findDiscoveredNode(name, "local"); }
+  ChildNode* node(const QString& name) { return test::shownRecorder(core, name, "local"); }
   QStringList shown(const QString& prefix) {
     QStringList titles;
-    for (ChildNode* n : core.discoveredNodes())
+    for (ChildNode* n : test::shownRecorders(core))
       if (n->nodeTitle().startsWith(prefix)) titles << n->nodeTitle();
     return titles;
   }
@@ -142,7 +142,7 @@ TEST_F(ServiceDiscoveryAvahi, RecordersPublishedBeforeTheBrowseAreListedByName) 
   ASSERT_TRUE(waitUntil([&] { return tree.shown(name("")).size() == 3; }));
   EXPECT_EQ(tree.shown(name("")), QStringList({name("A"), name("B"), name("C")}));
   // Announced on lo only once, however many ways the daemon sees it.
-  EXPECT_EQ(tree.discovery.bonjourServices().size(), tree.core.discoveredNodes().size());
+  EXPECT_EQ(tree.discovery.bonjourServices().size(), test::shownRecorders(tree.core).size());
 }
 
 TEST_F(ServiceDiscoveryAvahi, TheTXTRecordGivesTheCameraCount) {
@@ -305,7 +305,7 @@ TEST(ServiceDiscoveryNoDaemon, AutoDetectStaysEmpty) {
         test::LogCapture log;
         LiveTree tree;
         bool refused = waitUntil([&] { return log.contains("no Avahi daemon"); });
-        bool empty = tree.core.discoveredNodes().empty() && tree.discovery.bonjourServices().empty() &&
+        bool empty = test::shownRecorders(tree.core).empty() && tree.discovery.bonjourServices().empty() &&
                      tree.core.autoDetectNode().children().empty();
         std::exit(refused && empty ? 0 : 1);
       },

@@ -66,12 +66,12 @@ class ServiceDiscoveryTest : public ::testing::Test, public test::TreeFixture {
     size_t i = 0;
     for (const char* name : names) backend->to().didFindService(service(name), ++i < names.size());
   }
-  QStringList shown() const {
+  QStringList shown() {
     QStringList titles;
-    for (ChildNode* node : core.discoveredNodes()) titles << node->nodeTitle();
+    for (ChildNode* node : test::shownRecorders(core)) titles << node->nodeTitle();
     return titles;
   }
-  ChildNode* node(const QString& name) { return core.findDiscoveredNode(name, "local"); }
+  ChildNode* node(const QString& name) { return test::shownRecorder(core, name, "local"); }
   void select(const QString& name) { core.shouldSelectItem(node(name)); }
 };
 

@@ -77,6 +77,21 @@ class FakeDiscoveryBackend : public ServiceDiscoveryBackend {
   ServiceDiscoveryDelegate& to() { return *delegate(); }
 };
 
+// The recorders AUTO DETECT shows now (a filter may hide some), in their order.
+inline std::vector<ChildNode*> shownRecorders(SiteTreeCore& core) {
+  std::vector<ChildNode*> nodes;
+  for (const auto& node : core.autoDetectNode().children())
+    if (ChildNode* child = asChild(node.get())) nodes.push_back(child);
+  return nodes;
+}
+
+// The shown recorder of that title and domain, or null.
+inline ChildNode* shownRecorder(SiteTreeCore& core, const QString& title, const QString& domain = "local") {
+  for (ChildNode* child : shownRecorders(core))
+    if (child->nodeTitle() == title && child->domain() == domain) return child;
+  return nullptr;
+}
+
 inline ServiceRef service(const QString& name, const QString& domain = "local") {
   return {name, RecorderServiceType, domain};
 }

@@ -53,8 +53,8 @@ TEST_F(SiteTreeLoadTest, ADamagedCameraCountIsBoundedWhereTheStoreIsRead) {
     const char* name;
     qint64 stored;
     qint64 shown;
-  } cases[] = {{"the largest", std::numeric_limits<qint64>::max(), AddressBook::kWallPlaneCount},
-               {"one past the wall", AddressBook::kWallPlaneCount + 1, AddressBook::kWallPlaneCount},
+  } cases[] = {{"the largest", std::numeric_limits<qint64>::max(), WallPlaneCount},
+               {"one past the wall", WallPlaneCount + 1, WallPlaneCount},
                {"negative", -5, 0},
                {"as a recorder has", 16, 16}};
   for (const Case& c : cases) {
@@ -109,7 +109,7 @@ TEST_F(SiteTreeLoadTest, TheTreeMakesNoMoreCameraNodesThanARecorderHas) {
   core.loadSites({site});
   ASSERT_EQ(core.siteNode().children().size(), 2u);
   for (const NodePtr& node : core.siteNode().children())
-    EXPECT_EQ(node->children().size(), size_t(AddressBook::kWallPlaneCount));
+    EXPECT_EQ(node->children().size(), size_t(WallPlaneCount));
 }
 
 // A large book goes in as one insertion and one ordering at most, in the store's order,

@@ -117,12 +117,12 @@ class SiteTreeWidgetTest : public ::testing::Test {
     outline()->expand(indexOf(&core().autoDetectNode()));
     outline()->expand(indexOf(site(0)));
     // One failed, one resolved, one still resolving.
-    core().shouldSelectItem(core().findDiscoveredNode("Annex DVR", "local"));
+    core().shouldSelectItem(test::shownRecorder(core(), "Annex DVR", "local"));
     backend->to().netServiceDidNotResolve(test::service("Annex DVR"));
-    core().shouldSelectItem(core().findDiscoveredNode("Gate recorder", "local"));
+    core().shouldSelectItem(test::shownRecorder(core(), "Gate recorder", "local"));
     backend->to().netServiceDidResolveAddress(test::service("Gate recorder"),
                                               test::resolution({{"v", "4"}}, 9000, "192.168.1.30"));
-    core().shouldSelectItem(core().findDiscoveredNode("Front office DVR", "local"));
+    core().shouldSelectItem(test::shownRecorder(core(), "Front office DVR", "local"));
     core().setSelectedNode(nullptr);
     outline()->selectionModel()->clearSelection();
   }
@@ -166,7 +166,7 @@ TEST(SiteTreeDiscovery, BrowsingStartsOnlyWithTheBackendHandedIn) {
   // Found recorders reach this tree.
   backend->to().netServiceBrowserWillSearch();
   backend->to().didFindService(test::service("Gate recorder"), false);
-  EXPECT_NE(tree.core().findDiscoveredNode("Gate recorder", "local"), nullptr);
+  EXPECT_NE(test::shownRecorder(tree.core(), "Gate recorder", "local"), nullptr);
   EXPECT_DEATH(tree.startDiscovery(std::make_unique<test::FakeDiscoveryBackend>()), "Invalid parameter not satisfying");
 }
 
@@ -280,7 +280,7 @@ TEST_F(SiteTreeWidgetTest, TheSpinnerIsGoneOnTheNextPaintOnceResolved) {
   backend->to().didFindService(test::service("Rec"), false);
   tree->expandNodeParents();
   outline()->expand(indexOf(&core().autoDetectNode()));
-  ChildNode* rec = core().findDiscoveredNode("Rec", "local");
+  ChildNode* rec = test::shownRecorder(core(), "Rec", "local");
   core().shouldSelectItem(rec);
   outline()->selectionModel()->clearSelection();
   const QRect spinner = cell::spinnerRect(rowRect(rec));
@@ -311,7 +311,7 @@ TEST_F(SiteTreeWidgetTest, TheSpinnerIsGoneOnTheNextPaintOnceResolved) {
 
   // A failure ends the spinner the same way.
   backend->to().didFindService(test::service("Lost"), false);
-  ChildNode* lost = core().findDiscoveredNode("Lost", "local");
+  ChildNode* lost = test::shownRecorder(core(), "Lost", "local");
   core().shouldSelectItem(lost);
   const QRect lostSpinner = cell::spinnerRect(rowRect(lost));
   auto inkIn = [&](const QRect& r) {
@@ -365,7 +365,7 @@ class SiteTreeInputTest : public SiteTreeWidgetTest {
     if (!text.isEmpty()) xdotool({"type", "--delay", "20", text});
     ASSERT_TRUE(waitUntil([&] { return SiteTreeWidgetTest::search->text() == text && core().searching() == !text.isEmpty(); }));
   }
-  ChildNode* recorder(const QString& name) { return core().findDiscoveredNode(name, "local"); }
+  ChildNode* recorder(const QString& name) { return test::shownRecorder(core(), name, "local"); }
 };
 
 TEST_F(SiteTreeInputTest, ASpinnerStopsForARecorderThatResolvedWhileTheFilterHidIt) {
@@ -480,9 +480,9 @@ TEST_F(SiteTreeWidgetTest, ANewFavouriteIsRenamedInPlace) {
 TEST_F(SiteTreeWidgetTest, Screenshots) {
   show();
   fill();
-  ChildNode* resolving = core().findDiscoveredNode("Front office DVR", "local");
+  ChildNode* resolving = test::shownRecorder(core(), "Front office DVR", "local");
   EXPECT_TRUE(core().rowLook(*resolving).inProgress);
-  EXPECT_TRUE(core().findDiscoveredNode("Annex DVR", "local")->failToResolve());
+  EXPECT_TRUE(test::shownRecorder(core(), "Annex DVR", "local")->failToResolve());
   EXPECT_EQ(site(0)->children().size(), 16u);
   saveScreenshot("tree-sites.png");
   search->setText("cam2");

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <sys/stat.h>
 #include <cstdio>
@@ -66,17 +65,6 @@ TEST_F(PersistentStackTest, AnOpenFolderAndFileOfAnOlderRunAreMadePrivate) {
   ASSERT_NE(open(), nullptr);
   EXPECT_EQ(modeOf(folder()), 0700u);
   EXPECT_EQ(modeOf(storePath()), 0600u);
-}
-
-TEST_F(PersistentStackTest, TheDataFolderIsTheApplicationsOwn) {
-  QStandardPaths::setTestModeEnabled(true);
-  const QString name = QCoreApplication::applicationName();
-  QCoreApplication::setApplicationName(QStringLiteral("Zelvo"));
-  const QString directory = PersistentStack::applicationFilesDirectory();
-  QCoreApplication::setApplicationName(name);
-  QStandardPaths::setTestModeEnabled(false);
-  EXPECT_TRUE(directory.endsWith(QStringLiteral("/Zelvo"))) << directory.toStdString();
-  EXPECT_EQ(PersistentStack([](const StoreError&) {}).folder().isEmpty(), false);
 }
 
 TEST_F(PersistentStackTest, AFileWhereTheFolderShouldBeGivesTheTwoErrors) {
