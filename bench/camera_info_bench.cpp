@@ -102,7 +102,7 @@ void BM_KeyedReplace(benchmark::State& state) {
   auto queue = NotificationQueue::create(center, queued + 16);
   // From another thread, so that everything waits for a main loop that is not run.
   std::thread([&] {
-    for (size_t i = 0; i < queued; ++i) queue->post(Notification{"event", nullptr, {}}, std::nullopt);
+    for (size_t i = 0; i < queued; ++i) queue->post(Notification{"event", nullptr, {}}, std::nullopt, {});
   }).join();
   NotificationQueue::Options table;
   table.replacesQueued = "camera table";
