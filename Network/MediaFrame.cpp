@@ -43,12 +43,12 @@ void MediaFrame::readFrom(ByteBuffer& buffer) {
 }
 
 void MediaFrame::keepOnlyOwnBytes() {
-  // A receive block is at least 32 KiB however small its message, and a frame kept
-  // after its packet was handled (sound waiting for the main thread, a picture
-  // waiting for its decoder) would hold all of it. A frame that fills less than half
-  // of its block takes its own bytes into a block of their size; copying them costs
-  // less than the block the packet already took, and the packet's block goes back as
-  // soon as its handler is done. A frame that fills most of its block keeps it.
+  // A frame kept after its packet was handled (sound waiting for the main thread, a
+  // picture waiting for its decoder) holds the packet's whole block. A received
+  // packet's block is sized for its payload, so a frame read from one fills most of
+  // it and keeps it; a frame read from a larger block (a packet built here, a test's)
+  // takes its own bytes into a block of their size, and that block goes back as soon
+  // as its handler is done.
   if (!buffer_) return;
   const int64_t own = int64_t{mediaDataSize_} + int64_t{optionSize_};
   if (own * 2 > buffer_->capacity()) return;
