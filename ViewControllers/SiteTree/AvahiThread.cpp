@@ -210,15 +210,20 @@ void AvahiThread::makeClient() {
       avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &error);
   creating_ = false;
   if (!client) {
-    if (!failing_) {
-      zelvoLog("Service discovery: no Avahi daemon to reach (%s); trying again until there is", avahi_strerror(error));
-      report(AvahiEvent::DidNotSearch, error);
-    }
-    failing_ = true;
-    scheduleRetry();
+    failAndRetry("no Avahi daemon to reach", "there is", error);
     return;
   }
   client_ = client;
+}
+
+void AvahiThread::failAndRetry(const char* what, const char* until, int error) {
+  // Said once a run of failures, not at every try.
+  if (!failing_) {
+    zelvoLog("Service discovery: %s (%s); trying again until %s", what, avahi_strerror(error), until);
+    report(AvahiEvent::DidNotSearch, error);
+  }
+  failing_ = true;
+  scheduleRetry();
 }
 
 void AvahiThread::scheduleRetry() {
@@ -250,13 +255,7 @@ void AvahiThread::startBrowsing(AvahiClient* client) {
                                        static_cast<AvahiLookupFlags>(0), browseCallback, this);
   if (!browser_) {
     // A daemon that does not answer in time, say: a new client tries again.
-    const int error = avahi_client_errno(client);
-    if (!failing_) {
-      zelvoLog("Service discovery: cannot browse (%s); trying again until it can", avahi_strerror(error));
-      report(AvahiEvent::DidNotSearch, error);
-    }
-    failing_ = true;
-    scheduleRetry();
+    failAndRetry("cannot browse", "it can", avahi_client_errno(client));
     return;
   }
   cancelRetry();

@@ -115,6 +115,7 @@ class AvahiThread {
   void startBrowsing(AvahiClient* client);
   void endBrowsing();
   void freeClient();
+  void failAndRetry(const char* what, const char* until, int error);
   void scheduleRetry();
   void cancelRetry();
   void report(AvahiEvent event);
