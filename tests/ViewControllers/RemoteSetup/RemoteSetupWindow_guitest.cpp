@@ -317,10 +317,12 @@ TEST_F(RemoteSetupWindow, KeysAsInputMessages) {
   QTest::keyClick(&window_, Qt::Key_End);
   EXPECT_EQ(nextInput(), "01 00 00 00 00 04 00 00");
   EXPECT_EQ(nextInput(), "01 01 00 00 00 04 00 00");
-  // Tab stays in the window and types nothing.
+  // Tab stays in the window and types nothing. Whether the window is active is the display's
+  // to say (other test processes share it), so the check is that Tab moved focus nowhere.
+  QWidget* const focusedBeforeTab = window_.focusWidget();
   QTest::keyClick(&window_, Qt::Key_Tab);
   expectNothingSentBeforeAMarker();
-  EXPECT_TRUE(window_.hasFocus());
+  EXPECT_EQ(window_.focusWidget(), focusedBeforeTab);
   // The window's "Delete" command (its context menu) is the recorder's delete key, a press.
   ASSERT_EQ(window_.deleteAction()->text(), QStringLiteral("Delete"));
   EXPECT_TRUE(window_.actions().contains(window_.deleteAction()));
