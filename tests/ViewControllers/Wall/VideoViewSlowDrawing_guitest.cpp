@@ -160,18 +160,13 @@ class Feeder {
   std::thread thread_;
 };
 
-// Posts a call to the main thread every 5 ms and keeps the longest it took to run.
+// Posts a call to the main thread every 5 ms and counts the ones it ran.
 class MainThreadProbe {
  public:
   MainThreadProbe()
       : thread_([this] {
           while (!stop_) {
-            const Clock::time_point posted = Clock::now();
-            runOnMain([this, posted] {
-              const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted).count();
-              if (late > longestUs_) longestUs_ = late;
-              ++answered_;
-            });
+            runOnMain([this] { ++answered_; });
             ++posted_;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
@@ -182,14 +177,12 @@ class MainThreadProbe {
     if (thread_.joinable()) thread_.join();
   }
   // Main thread.
-  double longestMs() const { return static_cast<double>(longestUs_) / 1000.0; }
   int answered() const { return answered_; }
   // After stop.
   int posted() const { return posted_; }
 
  private:
   std::atomic<bool> stop_{false};
-  int64_t longestUs_ = 0;
   int answered_ = 0;
   int posted_ = 0;
   std::thread thread_;
@@ -215,6 +208,8 @@ TEST(VideoViewSlowDrawing, EachRenderDrawsEveryPlanesNewestPictureAndTheMainThre
   ASSERT_TRUE(view.rendersOnItsOwnThread());
 
   const size_t before = screen->renders().size();
+  view.resetGuiWaits();
+  uint64_t guiWaitsWhileFeeding = 0;
   MainThreadProbe probe;
   {
     std::vector<std::unique_ptr<Feeder>> feeders;
@@ -227,6 +222,7 @@ TEST(VideoViewSlowDrawing, EachRenderDrawsEveryPlanesNewestPictureAndTheMainThre
     // thread up itself).
     probe.stop();
     ASSERT_TRUE(test::waitUntil([&] { return probe.answered() == probe.posted(); }));
+    guiWaitsWhileFeeding = view.guiWaits().count();
   }
   // The feeders have stopped: one more render takes whatever was still waiting.
   const size_t stopped = screen->renders().size();
@@ -258,12 +254,11 @@ TEST(VideoViewSlowDrawing, EachRenderDrawsEveryPlanesNewestPictureAndTheMainThre
   for (int plane = 0; plane < Cameras; ++plane)
     EXPECT_EQ(last[static_cast<size_t>(plane)], latest[static_cast<size_t>(plane)].load()) << plane;
 
+  // The main thread kept answering, and never once took the drawing's lock while the
+  // pictures flowed. Counted rather than timed: on a loaded machine any thread can be
+  // late, but only a wait on the render thread is a fault.
   EXPECT_GT(probe.answered(), 100);
-#ifndef ZELVO_THREAD_SANITIZER
-  // ThreadSanitizer slows every thread several times over: there the order is checked,
-  // not the time.
-  EXPECT_LT(probe.longestMs(), 20.0) << "the main thread was held up by drawing";
-#endif
+  EXPECT_EQ(guiWaitsWhileFeeding, 0u) << "the main thread waited on drawing";
 }
 
 }  // namespace
