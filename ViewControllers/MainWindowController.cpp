@@ -36,6 +36,7 @@
 #include "ViewControllers/SitePanel/ColorControls.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
 #include "ViewControllers/SitePanel/LogViewController.h"
+#include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
 #include "ViewControllers/SiteTree/ChildNode.h"
 #include "ViewControllers/SiteTree/SiteTreeBookListener.h"
 #include "ViewControllers/SiteTree/SiteTreeViewController.h"
@@ -377,7 +378,9 @@ void MainWindowController::wireActions() {
   // so the windows that can be active over or beside this one carry the action too.
   ui.actionQuit->setShortcutContext(Qt::ApplicationShortcut);
   carryQuit(loginWindow_);
+  carryQuit(siteSetupDialog_);
   carryQuit(remoteSetupWindow_.get());
+  carryQuit(sitePanelController_->presetLabelWindow());
   wireTo(ui.actionUndo, book, &AddressBookActions::undo);
   wireTo(ui.actionRedo, book, &AddressBookActions::redo);
   connect(book, &AddressBookActions::historyChanged, this, &MainWindowController::validateActions);

@@ -13,9 +13,12 @@
 #include "ViewControllers/Dialogs/GeneralView.h"
 #include "ViewControllers/Dialogs/LoginWindowController.h"
 #include "ViewControllers/Dialogs/PreferenceController.h"
+#include "ViewControllers/Dialogs/SiteSetupDialog.h"
 #include "ViewControllers/RemoteSetup/RemoteSetupWindowController.h"
+#include "ViewControllers/SitePanel/PTZPresetLabelWindow.h"
 #include "ViewControllers/ZelvoAppDelegate.h"
 #include "support/XPointer.h"
+#include "tests/ViewControllers/Dialogs/RecordingSiteRow.h"
 #include "tests/ViewControllers/MainWindowFixture.h"
 #include "tests/support/Wait.h"
 
@@ -74,7 +77,7 @@ class QuitAndEscapeKeysTest : public MainWindowFixture {
   XPointer keyboard_;
 };
 
-enum class From { MainWindow, Preferences, RemoteSetup, Login };
+enum class From { MainWindow, Preferences, RemoteSetup, Login, SiteSetup, PresetLabel };
 
 class CtrlQTest : public QuitAndEscapeKeysTest, public ::testing::WithParamInterface<From> {};
 
@@ -99,6 +102,15 @@ TEST_P(CtrlQTest, QuitsAsTheQuitMenuDoes) {
       main->loginWindowController()->openLoginWindowWithTitle(QStringLiteral("Shop"), main);
       window = main->loginWindowController();
       break;
+    case From::SiteSetup:
+      main->siteSetupDialog()->openAdd(std::make_shared<RecordingSiteRow>(), main);
+      window = main->siteSetupDialog();
+      break;
+    case From::PresetLabel:
+      window = main->findChild<PTZPresetLabelWindow*>();
+      ASSERT_NE(window, nullptr);
+      static_cast<PTZPresetLabelWindow*>(window)->openPresetLabelWindow(main, 3, QStringLiteral("Gate"));
+      break;
   }
   ASSERT_TRUE(activate(window));
   key("ctrl+q");
@@ -111,11 +123,14 @@ TEST_P(CtrlQTest, QuitsAsTheQuitMenuDoes) {
     EXPECT_EQ(storedReconnectionInterval(), 30.0) << "the typed interval is kept, as its window's close keeps it";
   }
   if (GetParam() == From::Login) main->loginWindowController()->reject();
+  if (GetParam() == From::SiteSetup) main->siteSetupDialog()->reject();
+  if (GetParam() == From::PresetLabel) static_cast<QDialog*>(window)->reject();
   if (GetParam() == From::RemoteSetup) window->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CtrlQTest,
-                         ::testing::Values(From::MainWindow, From::Preferences, From::RemoteSetup, From::Login),
+                         ::testing::Values(From::MainWindow, From::Preferences, From::RemoteSetup, From::Login,
+                                           From::SiteSetup, From::PresetLabel),
                          [](const auto& info) {
                            switch (info.param) {
                              case From::MainWindow:
@@ -126,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CtrlQTest,
                                return std::string("FromTheRemoteSetupWindow");
                              case From::Login:
                                return std::string("FromTheLoginWindow");
+                             case From::SiteSetup:
+                               return std::string("FromTheSiteSetupSheet");
+                             case From::PresetLabel:
+                               return std::string("FromThePresetLabelSheet");
                            }
                            return std::string();
                          });
