@@ -1,5 +1,7 @@
 #include "Decoder/H264Payload.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Network/CodecInfo.h"
@@ -81,64 +83,87 @@ bool hasChromaFormat(uint64_t profile) {
 
 }  // namespace
 
-std::optional<H264Payload::PictureSize> H264Payload::announcedPictureSize(std::span<const uint8_t> unit) {
-  for (size_t i = 0; i + 3 < unit.size(); ++i) {
-    if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1) continue;
-    if ((unit[i + 3] & 0x1F) != 7) {
-      i += 2;
+namespace {
+
+// One sequence parameter set's picture size, from its payload after the NAL header; none
+// when the set is cut short or malformed.
+std::optional<H264Payload::PictureSize> parameterSetPictureSize(std::span<const uint8_t> set) {
+  // The payload up to the next start code, without emulation prevention. The size fields
+  // can come after scaling matrices or 255 order offsets, a few hundred bytes to about
+  // two kilobytes in; the bound only keeps a hostile set from costing more than that.
+  constexpr size_t MaxParameterSetBytes = 4096;
+  std::vector<uint8_t> rbsp;
+  int zeros = 0;
+  for (size_t j = 0; j < set.size() && rbsp.size() < MaxParameterSetBytes; ++j) {
+    const uint8_t byte = set[j];
+    if (zeros >= 2 && byte == 3) {
+      zeros = 0;
       continue;
     }
-    // The set's payload up to the next start code, without emulation prevention;
-    // the fields read here lie well within its first 256 bytes.
-    std::vector<uint8_t> rbsp;
-    int zeros = 0;
-    for (size_t j = i + 4; j < unit.size() && rbsp.size() < 256; ++j) {
-      const uint8_t byte = unit[j];
-      if (zeros >= 2 && byte == 3) {
-        zeros = 0;
-        continue;
-      }
-      if (zeros >= 2 && byte <= 1) break;  // the next start code
-      zeros = byte == 0 ? zeros + 1 : 0;
-      rbsp.push_back(byte);
-    }
-    BitReader r(rbsp);
-    const uint64_t profile = r.bits(8);
-    r.bits(16);  // constraint flags, level
-    r.ue();      // set id
-    if (hasChromaFormat(profile)) {
-      const uint64_t chromaFormat = r.ue();
-      if (chromaFormat == 3) r.bits(1);
-      r.ue();  // luma bit depth
-      r.ue();  // chroma bit depth
-      r.bits(1);
-      if (r.bits(1)) {  // scaling matrices
-        const int lists = chromaFormat == 3 ? 12 : 8;
-        for (int l = 0; l < lists && r.ok(); ++l)
-          if (r.bits(1)) skipScalingList(r, l < 6 ? 16 : 64);
-      }
-    }
-    r.ue();  // log2 of the largest frame number
-    const uint64_t pocType = r.ue();
-    if (pocType == 0) {
-      r.ue();
-    } else if (pocType == 1) {
-      r.bits(1);
-      r.se();
-      r.se();
-      const uint64_t cycle = r.ue();
-      if (cycle > 255) return std::nullopt;
-      for (uint64_t c = 0; c < cycle && r.ok(); ++c) r.se();
-    }
-    r.ue();     // reference frames
-    r.bits(1);  // gaps allowed
-    const uint64_t widthInMbs = r.ue() + 1;
-    const uint64_t heightInMapUnits = r.ue() + 1;
-    const uint64_t frameMbsOnly = r.bits(1);
-    if (!r.ok()) return std::nullopt;
-    return PictureSize{widthInMbs * 16, heightInMapUnits * 16 * (2 - frameMbsOnly)};
+    if (zeros >= 2 && byte <= 1) break;  // the next start code
+    zeros = byte == 0 ? zeros + 1 : 0;
+    rbsp.push_back(byte);
   }
-  return std::nullopt;
+  BitReader r(rbsp);
+  const uint64_t profile = r.bits(8);
+  r.bits(16);  // constraint flags, level
+  r.ue();      // set id
+  if (hasChromaFormat(profile)) {
+    const uint64_t chromaFormat = r.ue();
+    if (chromaFormat == 3) r.bits(1);
+    r.ue();  // luma bit depth
+    r.ue();  // chroma bit depth
+    r.bits(1);
+    if (r.bits(1)) {  // scaling matrices
+      const int lists = chromaFormat == 3 ? 12 : 8;
+      for (int l = 0; l < lists && r.ok(); ++l)
+        if (r.bits(1)) skipScalingList(r, l < 6 ? 16 : 64);
+    }
+  }
+  r.ue();  // log2 of the largest frame number
+  const uint64_t pocType = r.ue();
+  if (pocType == 0) {
+    r.ue();
+  } else if (pocType == 1) {
+    r.bits(1);
+    r.se();
+    r.se();
+    const uint64_t cycle = r.ue();
+    if (cycle > 255) return std::nullopt;
+    for (uint64_t c = 0; c < cycle && r.ok(); ++c) r.se();
+  }
+  r.ue();     // reference frames
+  r.bits(1);  // gaps allowed
+  const uint64_t widthInMbs = r.ue() + 1;
+  const uint64_t heightInMapUnits = r.ue() + 1;
+  const uint64_t frameMbsOnly = r.bits(1);
+  if (!r.ok()) return std::nullopt;
+  return H264Payload::PictureSize{widthInMbs * 16, heightInMapUnits * 16 * (2 - frameMbsOnly)};
+}
+
+// Width times height, saturated: the sizes are a peer's and may be anything.
+uint64_t area(const H264Payload::PictureSize& size) {
+  constexpr uint64_t Side = uint64_t(1) << 32;
+  return size.width >= Side || size.height >= Side ? UINT64_MAX : size.width * size.height;
+}
+
+}  // namespace
+
+std::optional<H264Payload::PictureSize> H264Payload::announcedPictureSize(std::span<const uint8_t> unit) {
+  // Every set counts: the library takes each one it is given, so a small set must not
+  // hide a large one after it.
+  std::optional<PictureSize> largest;
+  const uint8_t* const data = unit.data();
+  // Start codes found by their 1 (memchr is far quicker than a byte loop over every frame).
+  for (size_t p = 2; p + 1 < unit.size(); ++p) {
+    const void* one = std::memchr(data + p, 1, unit.size() - 1 - p);
+    if (!one) break;
+    p = static_cast<size_t>(static_cast<const uint8_t*>(one) - data);
+    if (data[p - 1] != 0 || data[p - 2] != 0 || (data[p + 1] & 0x1F) != 7) continue;
+    const auto size = parameterSetPictureSize(unit.subspan(p + 2));
+    if (size && (!largest || area(*size) > area(*largest))) largest = size;
+  }
+  return largest;
 }
 
 std::optional<H264Payload> H264Payload::locate(std::span<const uint8_t> payload, bool hasCodecInfo, uint32_t vendor,

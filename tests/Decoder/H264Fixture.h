@@ -123,24 +123,29 @@ class NalWriter {
 
 // A baseline key frame announcing a picture of width x height (multiples of 16): its
 // parameter sets and the start of an intra slice, whose data is cut short. Enough for
-// the library to size its tables for the picture before it can refuse it.
-inline std::vector<uint8_t> keyFrameOfSize(uint64_t width, uint64_t height) {
-  std::vector<uint8_t> frame = NalWriter(0x67)
-                                   .u(8, 66)
-                                   .u(8, 0)
-                                   .u(8, 51)
-                                   .ue(0)               // set id
-                                   .ue(0)               // log2 of the largest frame number - 4
-                                   .ue(2)               // picture order type 2
-                                   .ue(1)               // reference frames
-                                   .u(1, 0)             // no gaps
-                                   .ue(width / 16 - 1)  // width in macroblocks
-                                   .ue(height / 16 - 1)
-                                   .u(1, 1)  // frames only
-                                   .u(1, 1)  // direct 8x8 inference
-                                   .u(1, 0)  // no cropping
-                                   .u(1, 0)  // no VUI
-                                   .unit();
+// the library to size its tables for the picture before it can refuse it. With
+// orderCycle, the set uses picture order type 1 with that many large offsets (each about
+// five bytes), which puts the size fields that far into the set.
+inline std::vector<uint8_t> keyFrameOfSize(uint64_t width, uint64_t height, int orderCycle = 0) {
+  NalWriter set(0x67);
+  set.u(8, 66).u(8, 0).u(8, 51);
+  set.ue(0);  // set id
+  set.ue(0);  // log2 of the largest frame number - 4
+  if (orderCycle == 0) {
+    set.ue(2);  // picture order type 2
+  } else {
+    set.ue(1).u(1, 0).se(0).se(0).ue(uint64_t(orderCycle));
+    for (int c = 0; c < orderCycle; ++c) set.se(c % 2 ? -1000000 : 1000000);
+  }
+  set.ue(1);               // reference frames
+  set.u(1, 0);             // no gaps
+  set.ue(width / 16 - 1);  // width in macroblocks
+  set.ue(height / 16 - 1);
+  set.u(1, 1);  // frames only
+  set.u(1, 1);  // direct 8x8 inference
+  set.u(1, 0);  // no cropping
+  set.u(1, 0);  // no VUI
+  std::vector<uint8_t> frame = set.unit();
   const std::vector<uint8_t> pps = NalWriter(0x68)
                                        .ue(0)
                                        .ue(0)

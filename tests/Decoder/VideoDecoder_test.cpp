@@ -320,6 +320,11 @@ std::vector<uint8_t> cut(std::vector<uint8_t> unit, size_t length) {
   return unit;
 }
 
+std::vector<uint8_t> joined(std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     H264Payload, AnnouncedSize,
     ::testing::Values(AnnouncedCase{"Baseline", firstUnit("d1_baseline.264"), true, 704, 480},
@@ -328,20 +333,27 @@ INSTANTIATE_TEST_SUITE_P(
                       AnnouncedCase{"HighOverTheBound", firstUnit("oversize.264"), true, 4352, 2448},
                       AnnouncedCase{"Crafted8192", test::keyFrameOfSize(8192, 8192), true, 8192, 8192},
                       AnnouncedCase{"NoParameterSet", test::accessUnits("d1_baseline.264").at(1), false, 0, 0},
-                      AnnouncedCase{"CutInsideTheSet", cut(test::keyFrameOfSize(8192, 8192), 9), false, 0, 0}),
+                      AnnouncedCase{"CutInsideTheSet", cut(test::keyFrameOfSize(8192, 8192), 9), false, 0, 0},
+                      // Sizes past the set's first 256 bytes, where a valid set may put them.
+                      AnnouncedCase{"SizeAfter255OrderOffsets", test::keyFrameOfSize(8192, 8192, 255), true, 8192,
+                                    8192},
+                      // The library takes every set: the largest counts, wherever it stands.
+                      AnnouncedCase{"ASmallSetThenALargeOne",
+                                    joined(test::keyFrameOfSize(352, 240), test::keyFrameOfSize(8192, 8192)), true,
+                                    8192, 8192},
+                      AnnouncedCase{"ALargeSetThenASmallOne",
+                                    joined(test::keyFrameOfSize(8192, 8192), test::keyFrameOfSize(352, 240)), true,
+                                    8192, 8192}),
     [](const auto& info) { return std::string(info.param.name); });
-
-size_t linesWith(const test::LogCapture& log, const std::string& fragment) {
-  size_t n = 0;
-  for (const std::string& line : log.lines()) n += line.find(fragment) != std::string::npos;
-  return n;
-}
 
 // A picture over the bound is refused from its parameter set, before the library
 // sizes anything for it (which it would keep until the decoder goes), and so is
 // every frame after it; a picture within the bound starts decoding again.
 TEST(VideoDecoder, APictureOverTheBoundIsRefusedBeforeTheLibrarySeesIt) {
   for (const auto& stream : {std::vector<std::vector<uint8_t>>{test::keyFrameOfSize(8192, 8192)},
+                             std::vector<std::vector<uint8_t>>{test::keyFrameOfSize(8192, 8192, 255)},
+                             std::vector<std::vector<uint8_t>>{
+                                 joined(test::keyFrameOfSize(352, 240), test::keyFrameOfSize(8192, 8192))},
                              test::accessUnits("oversize.264")}) {
     auto decoder = VideoDecoder::create();
     test::LogCapture log;
@@ -349,8 +361,8 @@ TEST(VideoDecoder, APictureOverTheBoundIsRefusedBeforeTheLibrarySeesIt) {
     for (const auto& unit : stream) EXPECT_FALSE(decoder->decodePayload(unit, true, kHiSi, k3531, 3).gotPicture);
     EXPECT_EQ(decoder->refusedPictures(), stream.size());
     EXPECT_EQ(VideoDecoder::compressedCopies(), copiesBefore);
-    EXPECT_EQ(linesWith(log, "max pixel count"), 0u);  // the library's words when it refuses
-    EXPECT_EQ(linesWith(log, "refused: its picture of "), 1u);
+    EXPECT_EQ(log.count("max pixel count"), 0u);  // the library's words when it refuses
+    EXPECT_EQ(log.count("refused: its picture of "), 1u);
     auto units = test::accessUnits("d1_baseline.264");
     EXPECT_TRUE(decoder->decodePayload(units[0], true, kHiSi, k3531, 4).gotPicture);
     EXPECT_TRUE(decoder->decodePayload(units[1], true, kHiSi, k3531, 5).gotPicture);
@@ -380,7 +392,7 @@ TEST(VideoDecoder, AMinuteOfBadFramesWritesABoundedLog) {
   EXPECT_GE(decoder->loggedFailures(), uint64_t(Frames) / 2);
   EXPECT_EQ(callerLines, 1u);  // and the library's first complaint
   EXPECT_LE(log.lines().size(), 10u);
-  EXPECT_GE(linesWith(log, "x GOT PICTURE FAILURE!"), 5u);
+  EXPECT_GE(log.count("x GOT PICTURE FAILURE!"), 5u);
 }
 
 TEST(VideoDecoder, NoPictureIsLoggedWithTheSyncIndexAndKeepsTheSize) {

@@ -41,11 +41,13 @@ std::vector<std::string> LogCapture::lines() const {
   return captured;
 }
 
-bool LogCapture::contains(const std::string& fragment) const {
+bool LogCapture::contains(const std::string& fragment) const { return count(fragment) > 0; }
+
+size_t LogCapture::count(const std::string& fragment) const {
   std::lock_guard lock(captureMutex);
-  for (const std::string& line : captured)
-    if (line.find(fragment) != std::string::npos) return true;
-  return false;
+  size_t n = 0;
+  for (const std::string& line : captured) n += line.find(fragment) != std::string::npos;
+  return n;
 }
 
 }  // namespace zelvo::test

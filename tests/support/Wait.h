@@ -20,6 +20,8 @@ class LogCapture {
   ~LogCapture();
   std::vector<std::string> lines() const;
   bool contains(const std::string& fragment) const;
+  // How many lines hold the fragment.
+  size_t count(const std::string& fragment) const;
 };
 
 }  // namespace zelvo::test
