@@ -93,9 +93,6 @@ bool ZelvoAppDelegate::applicationDidFinishLaunching() {
   mainWindow_->setTerminationCheck([this] { return applicationShouldTerminate(); });
   connect(mainWindow_.get(), &MainWindowController::preferencesRequested, this, &ZelvoAppDelegate::showPreference);
   connect(mainWindow_.get(), &MainWindowController::quitRequested, this, [this] {
-    // The preferences window commits on its close, as the main window commits its
-    // editing: a value typed there and not yet left is kept, not lost with the process.
-    if (preferenceController_ && preferenceController_->isVisible()) preferenceController_->close();
     if (!applicationShouldTerminate()) return;
     terminating_ = true;
     mainWindow_->closeWithoutCheck();
@@ -167,6 +164,9 @@ void ZelvoAppDelegate::saveAction() {
 }
 
 bool ZelvoAppDelegate::applicationShouldTerminate() {
+  // The preferences window commits on its close, as the main window commits its editing:
+  // a value typed there and not yet left is kept, whichever way the program is ended.
+  if (preferenceController_ && preferenceController_->isVisible()) preferenceController_->close();
   saveUserDefaults();
   if (!contextBuilt_) return true;
   const std::shared_ptr<ManagedObjectContext> context = stack().managedObjectContext();

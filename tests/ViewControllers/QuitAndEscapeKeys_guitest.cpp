@@ -178,5 +178,16 @@ TEST_F(QuitAndEscapeKeysTest, EscapeClosesThePreferencesKeepingWhatWasTyped) {
   EXPECT_TRUE(waitUntil([&] { return terminations_ > 0; })) << "Ctrl+Q after Escape went unheard";
 }
 
+// The main window's close control ends the program as Quit does, and keeps what was being
+// typed in the preferences just the same.
+TEST_F(QuitAndEscapeKeysTest, ClosingTheMainWindowKeepsWhatWasTypedInThePreferences) {
+  delegate_->showPreference();
+  typeReconnectionInterval(QStringLiteral("50"));
+  delegate_->mainWindow()->close();
+  ASSERT_TRUE(waitUntil([&] { return terminations_ > 0; })) << "the program went on";
+  EXPECT_FALSE(delegate_->preferenceController()->isVisible());
+  EXPECT_EQ(storedReconnectionInterval(), 50.0) << "the typed interval was lost with the process";
+}
+
 }  // namespace
 }  // namespace zelvo::test
