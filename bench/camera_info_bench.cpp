@@ -30,31 +30,11 @@
 #include "Foundation/NotificationCenter.h"
 #include "Network/Live/CameraInfo.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
+#include "tests/ViewControllers/SitePanel/DVRInfoForm.h"
 
 namespace zelvo {
 namespace {
 
-// The status page as the panel's form lays it out.
-std::unique_ptr<QWidget> makePage() {
-  auto page = std::make_unique<QWidget>();
-  page->setObjectName("dvrView");
-  page->resize(213, 519);
-  const char* infoNames[] = {"siteName", "address", "siteInfo", "userInfo"};
-  for (int i = 0; i < 4; ++i) {
-    auto* label = new QLabel(page.get());
-    label->setObjectName(infoNames[i]);
-    label->setGeometry(44, 10 + 21 * i, 125, 16);
-  }
-  for (int i = 0; i < DVRInfoView::FieldCount; ++i) {
-    auto* label = new QLabel(page.get());
-    label->setObjectName(QString("cameraText%1").arg(i + 1));
-    label->setGeometry(5, 109 + 26 * i, 81, 16);
-    auto* button = new QPushButton(QString::number(i + 1), page.get());
-    button->setObjectName(QString("alarm%1").arg(i + 1));
-    button->setGeometry(161, 108 + 26 * i, 48, 18);
-  }
-  return page;
-}
 
 std::vector<CameraInfo> cameras(int count, int round) {
   std::vector<CameraInfo> table(static_cast<size_t>(count));
@@ -71,7 +51,7 @@ std::vector<CameraInfo> cameras(int count, int round) {
 void BM_CameraInformationNotification(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const bool repaint = state.range(1) != 0;
-  auto page = makePage();
+  auto page = test::makeDVRInfoForm();
   DVRInfoView* view = DVRInfoView::fillPlaceholder(page.get());
   page->show();
   QApplication::processEvents();

@@ -35,6 +35,19 @@ size_t listBytes(const UserInfo& userInfo) {
   return bytes;
 }
 
+// Reads an answer. A malformed one is told to the coordinator first, which counts it
+// against what it asked for, and the read error goes on to the base.
+template <class T>
+void popAnswer(Packet& packet, T& answer, PlaybackRequestCoordinator& coordinator,
+               void (PlaybackRequestCoordinator::*malformed)()) {
+  try {
+    packet.popObject(answer);
+  } catch (const ReadError&) {
+    (coordinator.*malformed)();
+    throw;
+  }
+}
+
 }  // namespace
 
 const std::shared_ptr<PlaybackClient>& PlaybackClient::sharedClient() {
@@ -221,60 +234,35 @@ void PlaybackClient::analyzePacket(const std::shared_ptr<Packet>& packet) {
 
 void PlaybackClient::handleRecordingCalendarMessage(Packet& packet) {
   Calendar calendar;
-  try {
-    packet.popObject(calendar);
-  } catch (const ReadError&) {
-    requestCoordinator_->recordingCalendarMalformed();
-    throw;
-  }
+  popAnswer(packet, calendar, *requestCoordinator_, &PlaybackRequestCoordinator::recordingCalendarMalformed);
   if (auto* d = playbackDelegate()) d->receivedRecordingCalendar(calendar.dates());
   requestCoordinator_->recordingCalendarReceived(calendar.dates());
 }
 
 void PlaybackClient::handleRecordingTimeSliceListMessage(Packet& packet) {
   auto list = std::make_shared<TimeSliceList>();
-  try {
-    packet.popObject(*list);
-  } catch (const ReadError&) {
-    requestCoordinator_->recordingTimeSliceListMalformed();
-    throw;
-  }
+  popAnswer(packet, *list, *requestCoordinator_, &PlaybackRequestCoordinator::recordingTimeSliceListMalformed);
   if (auto* d = playbackDelegate()) d->receivedRecordingTimeSlices(list);
   requestCoordinator_->recordingTimeSliceListReceived(list);
 }
 
 void PlaybackClient::handleEventListMessage(Packet& packet) {
   auto list = std::make_shared<EventList>();
-  try {
-    packet.popObject(*list);
-  } catch (const ReadError&) {
-    requestCoordinator_->eventListMalformed();
-    throw;
-  }
+  popAnswer(packet, *list, *requestCoordinator_, &PlaybackRequestCoordinator::eventListMalformed);
   if (auto* d = playbackDelegate()) d->receivedEventList(list);
   requestCoordinator_->eventListReceived(list);
 }
 
 void PlaybackClient::handleRecordingSectionListMessage(Packet& packet) {
   auto list = std::make_shared<SectionList>();
-  try {
-    packet.popObject(*list);
-  } catch (const ReadError&) {
-    requestCoordinator_->recordingSectionListMalformed();
-    throw;
-  }
+  popAnswer(packet, *list, *requestCoordinator_, &PlaybackRequestCoordinator::recordingSectionListMalformed);
   if (auto* d = playbackDelegate()) d->receivedRecordingSectionList(list);
   requestCoordinator_->recordingSectionListRecieved(list);
 }
 
 void PlaybackClient::handleEventCalendarMessage(Packet& packet) {
   Calendar calendar;
-  try {
-    packet.popObject(calendar);
-  } catch (const ReadError&) {
-    requestCoordinator_->eventCalendarMalformed();
-    throw;
-  }
+  popAnswer(packet, calendar, *requestCoordinator_, &PlaybackRequestCoordinator::eventCalendarMalformed);
   if (auto* d = playbackDelegate()) d->receivedEventCalendar(calendar.dates());
   requestCoordinator_->eventCalendarReceived(calendar.dates());
 }

@@ -239,10 +239,6 @@ QAbstractButton* DVRInfoView::alarmButtonForTag(int tag) const {
   return nullptr;
 }
 
-void DVRInfoView::resetCameraTextField() {
-  for (QLabel* field : cameraTextArray_) field->setText(QString());
-}
-
 void DVRInfoView::updateCameraText() {
   // Each field is set once, to its camera's title or to nothing: a field that keeps
   // its text is not laid out and drawn again. Rows past the sixteenth have no field:
@@ -443,9 +439,10 @@ void DVRInfoView::drawMotionEvent(QPainter& painter) {
 }
 
 void DVRInfoView::drawSensorEvent(QPainter& painter) {
-  for (int64_t i = 0; i < sensorCount_ && IndicatorBottom + RowSpacing * i - RowSpacing <= height(); ++i) {
-    const QString name = isBitSet(sensorMask_, i) ? QStringLiteral("right_dvr_sensor_select.png")
-                                                  : QStringLiteral("right_dvr_sensor_normal.png");
+  const size_t rows = visibleRows(static_cast<size_t>(std::max<int64_t>(sensorCount_, 0)));
+  for (size_t i = 0; i < rows; ++i) {
+    const QString name = isBitSet(sensorMask_, static_cast<int64_t>(i)) ? QStringLiteral("right_dvr_sensor_select.png")
+                                                                        : QStringLiteral("right_dvr_sensor_normal.png");
     drawImage(painter, name, SensorColumn - changedViewWidthValue_,
               IndicatorBottom + RowSpacing * static_cast<double>(i) - image(name).deviceIndependentSize().height());
   }

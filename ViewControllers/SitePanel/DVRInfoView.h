@@ -113,7 +113,6 @@ class DVRInfoView : public QWidget, public DVRInfoViewPort {
   void resizeView();
   void resizeTextField();
   void resizeDVRInfoTextField();
-  void resetCameraTextField();
   void updateCameraText();
   void updateAlarmButton();
   void placeAlarmButtons();

@@ -144,12 +144,6 @@ void LogViewController::addRow(const logview::LogRow& row) {
   addLogItem(row.title, currentTime(), image(row.imageName), row.repeat);
 }
 
-void LogViewController::addCell(LogCellInfo item) {
-  fitRowHeight(model_->add(std::move(item)));
-  validateClearButton();
-  emit logUpdated();
-}
-
 QString LogViewController::currentTime() {
   const auto utility = DateTimeUtility::sharedDateTimeUtility();
   return QString::fromStdString(utility->dateTimeFromNSDate(QDateTime::currentDateTime()).description());
@@ -159,7 +153,9 @@ void LogViewController::addLogItem(const QString& title, const QString& subtitle
                                    std::optional<LogRepeat> repeat) {
   LogCellInfo item(title, subtitle, image);
   item.setRepeat(std::move(repeat));
-  addCell(std::move(item));
+  fitRowHeight(model_->add(std::move(item)));
+  validateClearButton();
+  emit logUpdated();
 }
 
 bool LogViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -97,7 +97,6 @@ class LogViewController : public QObject {
   void liveClientEventReceived(const Notification& notification);
   void liveClientSystemEventReceived(const Notification& notification);
   void addRow(const logview::LogRow& row);
-  void addCell(LogCellInfo item);
   QImage image(const QString& name);
   void fitRowHeight(int row);
 

@@ -70,11 +70,12 @@ void BrowseBatcher::flush() {
   quiet_.stop();
   std::vector<std::pair<Kind, ServiceRef>> events;
   events.swap(events_);
-  for (size_t i = 0; i < events.size(); ++i) {
-    bool more = std::any_of(events.begin() + static_cast<std::ptrdiff_t>(i) + 1, events.end(),
-                            [&](const auto& later) { return later.first == events[i].first; });
-    sink_(events[i].first, events[i].second, more);
-  }
+  // "More coming" while a later event of the same kind waits: one pass for the last of each,
+  // since a flood of announcements can make the batch long.
+  size_t lastFound = 0, lastRemoved = 0;
+  for (size_t i = 0; i < events.size(); ++i) (events[i].first == Found ? lastFound : lastRemoved) = i;
+  for (size_t i = 0; i < events.size(); ++i)
+    sink_(events[i].first, events[i].second, i < (events[i].first == Found ? lastFound : lastRemoved));
 }
 
 void BrowseBatcher::clear() {
@@ -123,10 +124,14 @@ void AvahiBackend::searchForServices(const QString& type, const QString& domain)
   searching_ = true;
   type_ = type;
   domain_ = domain;
-  AvahiCommand browse{AvahiCommand::Browse, ++session_};
-  browse.type = type.toUtf8();
-  browse.domain = domain.toUtf8();
-  thread_->post(std::move(browse));
+  browse();
+}
+
+void AvahiBackend::browse() {
+  AvahiCommand command{AvahiCommand::Browse, ++session_};
+  command.type = type_.toUtf8();
+  command.domain = domain_.toUtf8();
+  thread_->post(std::move(command));
 }
 
 void AvahiBackend::stop() {
@@ -148,10 +153,7 @@ void AvahiBackend::receive() {
     // Events were dropped: the lists no longer match the daemon's, so browse anew.
     zelvoLog("Service discovery: more than %zu events waited; browsing again", AvahiEventQueue::Capacity);
     daemonLost();
-    AvahiCommand browse{AvahiCommand::Browse, ++session_};
-    browse.type = type_.toUtf8();
-    browse.domain = domain_.toUtf8();
-    thread_->post(std::move(browse));
+    browse();
   }
 }
 

@@ -102,6 +102,8 @@ class AvahiBackend : public ServiceDiscoveryBackend {
     uint64_t id = 0;
     std::unique_ptr<QTimer> timer;
   };
+  // Starts a browse of type_ and domain_ on the thread, under a new session number.
+  void browse();
   void receive();
   void handle(const AvahiEvent& event);
   // The daemon went away: what it reported goes with it.

@@ -94,6 +94,11 @@ AvahiThread::~AvahiThread() {
 }
 
 bool AvahiThread::start() {
+  // What a start that failed earlier made is let go of before trying again.
+  if (poll_) avahi_threaded_poll_free(poll_);
+  poll_ = nullptr;
+  wakeWatch_ = nullptr;
+  if (wake_ >= 0) close(wake_);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   poll_ = avahi_threaded_poll_new();
   if (wake_ < 0 || !poll_) return false;
@@ -226,6 +231,13 @@ void AvahiThread::failAndRetry(const char* what, const char* until, int error) {
   scheduleRetry();
 }
 
+void AvahiThread::lostAndRetry(const char* what, int error) {
+  zelvoLog("Service discovery: %s (%s); making the client again", what, avahi_strerror(error));
+  report(AvahiEvent::DaemonLost);
+  report(AvahiEvent::StopSearch);
+  scheduleRetry();
+}
+
 void AvahiThread::scheduleRetry() {
   retryDelayMs_ = retryDelayMs_ == 0 ? FirstRetryMs : std::min(retryDelayMs_ * 2, LongestRetryMs);
   struct timeval when;
@@ -290,11 +302,7 @@ void AvahiThread::clientChanged(AvahiClient* client, int state) {
     case AVAHI_CLIENT_FAILURE:
       // A client that fails while it is made is reported by avahi_client_new's answer.
       if (creating_) return;
-      zelvoLog("Service discovery: the Avahi client failed (%s); making it again",
-               avahi_strerror(avahi_client_errno(client)));
-      report(AvahiEvent::DaemonLost);
-      report(AvahiEvent::StopSearch);
-      scheduleRetry();
+      lostAndRetry("the Avahi client failed", avahi_client_errno(client));
       return;
     default:
       return;
@@ -323,10 +331,7 @@ void AvahiThread::browserEvent(int interface, int protocol, int event, const cha
       return;
     case AVAHI_BROWSER_FAILURE:
       // Browsing starts again on a new client, which waits for the daemon if it is gone.
-      zelvoLog("Service discovery: browsing failed (%s)", avahi_strerror(client_ ? avahi_client_errno(client_) : 0));
-      report(AvahiEvent::DaemonLost);
-      report(AvahiEvent::StopSearch);
-      scheduleRetry();
+      lostAndRetry("browsing failed", client_ ? avahi_client_errno(client_) : 0);
       return;
     default:
       return;

@@ -116,6 +116,8 @@ class AvahiThread {
   void endBrowsing();
   void freeClient();
   void failAndRetry(const char* what, const char* until, int error);
+  // What the daemon had reported is gone (the client or its browser failed mid-run).
+  void lostAndRetry(const char* what, int error);
   void scheduleRetry();
   void cancelRetry();
   void report(AvahiEvent event);

@@ -58,7 +58,6 @@ class SiteTreeCore {
   bool isSpecialSection(const BaseNode* node) const;
 
   // --- the main window's calls ---
-  void loadSiteInfo(const SiteInfo& site) { addSite(site); }
   void addSite(const SiteInfo& site);
   void addFavorite(const FavoriteTarget& favorite, const std::optional<QUrl>& favoriteID, bool isNew);
   // The address book at start: every site, or every favourite (under its favoriteID),

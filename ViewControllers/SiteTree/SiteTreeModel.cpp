@@ -63,17 +63,9 @@ BaseNode* SiteTreeModel::nodeForIndex(const QModelIndex& index) {
 
 void SiteTreeModel::appendChild(BaseNode* parent, NodePtr child) {
   ZELVO_PRECONDITION(parent && child);
-  if (!isShown(parent)) {
-    parent->children().push_back(std::move(child));
-    return;
-  }
-  QModelIndex parentIndex = indexForNode(parent);
-  int row = static_cast<int>(parent->children().size());
-  beginInsertRows(parentIndex, row, row);
-  BaseNode* raw = child.get();
-  parent->children().push_back(std::move(child));
-  enter(raw, parent);
-  endInsertRows();
+  NodeList one;
+  one.push_back(std::move(child));
+  appendChildren(parent, std::move(one));
 }
 
 void SiteTreeModel::appendChildren(BaseNode* parent, NodeList children) {

@@ -11,12 +11,6 @@
 namespace zelvo {
 namespace {
 
-size_t linesWith(const test::LogCapture& log, const std::string& fragment) {
-  size_t n = 0;
-  for (const std::string& line : log.lines()) n += line.find(fragment) != std::string::npos;
-  return n;
-}
-
 struct Stream {
   const char* name;
   int perSecond;
@@ -40,7 +34,7 @@ TEST_P(LogSummaryStream, AMinuteWritesABoundedNumberOfLines) {
     EXPECT_EQ(summary.total(), uint64_t(60 * perSecond));
   }
   EXPECT_EQ(own, 2u);
-  const size_t summaries = linesWith(log, "camera 1: ");
+  const size_t summaries = log.count("camera 1: ");
   EXPECT_GE(summaries, 5u);
   EXPECT_LE(summaries, 7u);
 }
@@ -59,11 +53,11 @@ TEST(LogSummary, TheFirstOfEachKindIsTheCallersAtOnceAndTheRestAreCounted) {
   now = 105.0;
   EXPECT_TRUE(summary.note("library error"));
   EXPECT_FALSE(summary.note("library error"));
-  EXPECT_EQ(linesWith(log, "decoder: "), 0u);
+  EXPECT_EQ(log.count("decoder: "), 0u);
   now = 111.0;
   EXPECT_FALSE(summary.note("bad frame"));
-  ASSERT_EQ(linesWith(log, "decoder: "), 1u);
-  EXPECT_EQ(linesWith(log, "decoder: 4 x bad frame, 1 x library error in the last 11 s (8 in all)"), 1u);
+  ASSERT_EQ(log.count("decoder: "), 1u);
+  EXPECT_EQ(log.count("decoder: 4 x bad frame, 1 x library error in the last 11 s (8 in all)"), 1u);
   EXPECT_EQ(summary.total("bad frame"), 6u);
 }
 
@@ -77,10 +71,10 @@ TEST(LogSummary, AfterAQuietIntervalTheNextIsTheCallersAgain) {
   now = 40.0;
   // What the last run held back is written first.
   EXPECT_TRUE(summary.note("bad frame"));
-  EXPECT_EQ(linesWith(log, "decoder: 1 x bad frame"), 1u);
+  EXPECT_EQ(log.count("decoder: 1 x bad frame"), 1u);
   now = 60.0;
   EXPECT_TRUE(summary.note("bad frame"));
-  EXPECT_EQ(linesWith(log, "decoder: "), 1u);
+  EXPECT_EQ(log.count("decoder: "), 1u);
 }
 
 TEST(LogSummary, FlushWritesWhatIsHeldBackOnce) {
@@ -91,7 +85,7 @@ TEST(LogSummary, FlushWritesWhatIsHeldBackOnce) {
   summary.note("bad frame");
   summary.flush();
   summary.flush();
-  EXPECT_EQ(linesWith(log, "decoder: 1 x bad frame"), 1u);
+  EXPECT_EQ(log.count("decoder: 1 x bad frame"), 1u);
 }
 
 }  // namespace

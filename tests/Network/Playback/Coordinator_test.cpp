@@ -296,9 +296,7 @@ TEST_P(UnaskedAnswers, AreDroppedAndCountedWhileAskedOnesAreShown) {
   EXPECT_EQ(kind.shown(delegate), 1u);
   EXPECT_EQ(coordinator.unaskedAnswers(), 51u);
   // Counted, not written one line each.
-  size_t lines = 0;
-  for (const std::string& line : log.lines()) lines += line.find("nobody asked for") != std::string::npos;
-  EXPECT_EQ(lines, 1u);
+  EXPECT_EQ(log.count("nobody asked for"), 1u);
 }
 
 size_t notesStarting(const FakeDelegate& delegate, const std::string& prefix) {

@@ -190,9 +190,7 @@ TEST_F(PlaybackLists, AnswersNobodyAskedForAreDroppedAndCountedAndAskedOnesStill
   EXPECT_EQ(log->count(PlaybackEventCalendarReceivedNotification), 0u);
   EXPECT_EQ(log->count(PlaybackRecordingSectionListReceivedNotification), 0u);
   EXPECT_EQ(log->count(PlaybackRecordingTimeSliceListReceivedNotification), 0u);
-  size_t rows = 0;
-  for (const std::string& line : lines.lines()) rows += line.find("nobody asked for") != std::string::npos;
-  EXPECT_EQ(rows, 4u);  // the first of each kind; the rest are counted
+  EXPECT_EQ(lines.count("nobody asked for"), 4u);  // the first of each kind; the rest are counted
 }
 
 TEST(PlaybackClientOffline, RequestsBeforeLoginAreRefusedWithALogLine) {

@@ -19,6 +19,7 @@
 
 #include "Resources/Resources.h"
 #include "ViewControllers/SitePanel/DVRInfoView.h"
+#include "tests/ViewControllers/SitePanel/DVRInfoForm.h"
 #include "ViewControllers/Store/SiteInfo.h"
 
 namespace zelvo {
@@ -52,31 +53,6 @@ QImage solidPicture(const QString& name) {
 
 QSize pictureSize(const char* name) { return solidPicture(name).size(); }
 
-// The status page as the panel's form lays it out at the design size.
-std::unique_ptr<QWidget> makeForm() {
-  auto page = std::make_unique<QWidget>();
-  page->setObjectName("dvrView");
-  page->resize(213, 519);
-  const char* infoNames[] = {"siteName", "address", "siteInfo", "userInfo"};
-  for (int i = 0; i < 4; ++i) {
-    auto* label = new QLabel(page.get());
-    label->setObjectName(infoNames[i]);
-    label->setGeometry(44, 10 + 21 * i, 125, 16);
-  }
-  for (int i = 0; i < 16; ++i) {
-    auto* label = new QLabel(page.get());
-    label->setObjectName(QString("cameraText%1").arg(i + 1));
-    label->setGeometry(5, 109 + 26 * i, 81, 16);
-    label->setProperty("tag", i);
-    auto* button = new QPushButton(QString::number(i + 1), page.get());
-    button->setObjectName(QString("alarm%1").arg(i + 1));
-    button->setGeometry(161, 108 + 26 * i, 48, 18);
-    button->setCheckable(true);
-    button->setProperty("tag", i);
-  }
-  return page;
-}
-
 class DVRInfoViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,7 +60,7 @@ class DVRInfoViewTest : public ::testing::Test {
     // hears of each new size at once.
     host_ = std::make_unique<QWidget>();
     host_->resize(1200, 1400);
-    QWidget* placeholder = makeForm().release();
+    QWidget* placeholder = test::makeDVRInfoForm().release();
     placeholder->setParent(host_.get());
     view_ = DVRInfoView::replacePlaceholder(placeholder);
     view_->setImageLoader(solidPicture);
@@ -132,7 +108,7 @@ class DVRInfoViewTest : public ::testing::Test {
 TEST(DVRInfoViewPlaceholderTest, TakesThePlaceholdersPageInItsStack) {
   QStackedWidget stack;
   stack.addWidget(new QWidget);
-  QWidget* placeholder = makeForm().release();
+  QWidget* placeholder = test::makeDVRInfoForm().release();
   stack.addWidget(placeholder);
   stack.addWidget(new QWidget);
   stack.setCurrentIndex(1);
@@ -419,7 +395,7 @@ TEST_F(DVRInfoViewTest, EveryPictureNameLoadsFromTheResources) {
 TEST(DVRInfoViewScreenshot, ALiveRecorderAtTheDesignWidthAndNarrowed) {
   QWidget host;
   host.resize(400, 600);
-  QWidget* placeholder = makeForm().release();
+  QWidget* placeholder = test::makeDVRInfoForm().release();
   placeholder->setParent(&host);
   DVRInfoView* view = DVRInfoView::replacePlaceholder(placeholder);
   host.show();
