@@ -115,6 +115,16 @@ class FirstRun : public ::testing::Test {
     pointer_->run({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   }
 
+  // Keys as an operator types them into the window named: it is made the X keyboard's
+  // focus in the same xdotool run. Other tests on the display take the focus for their
+  // own windows whenever they like, and there is no window manager to give it back, so a
+  // focus given earlier (the program's own at its start) may have gone by now.
+  bool keysTo(const QString& windowName, const QStringList& keys) {
+    const QString id = pointer_->query({"search", "--onlyvisible", "--name", windowName}).section('\n', 0, 0);
+    if (id.isEmpty()) return false;
+    return pointer_->run(QStringList{"windowfocus", "--sync", id} + keys);
+  }
+
   bool exitsWithin(int milliseconds, int* code) {
     // The program may have ended already, seen while the event loop ran for the pointer.
     if (zelvo_.state() != QProcess::NotRunning && !zelvo_.waitForFinished(milliseconds)) return false;
@@ -144,9 +154,18 @@ TEST_F(FirstRun, AnEmptyHomeShowsTheWindowAndCtrlQEndsIt) {
   startZelvo();
   EXPECT_TRUE(QFileInfo(home_.filePath(".local/share/Zelvo/Zelvo.storedata")).isFile());
   click(kTreeArea);
-  pointer_->run({"key", "ctrl+q"});
+  // Pressed again if the focus was taken between the window getting it and the key
+  // (see keysTo); a Ctrl+Q that does not quit never quits.
   int code = -2;
-  ASSERT_TRUE(exitsWithin(20000, &code)) << "still running";
+  bool exited = false;
+  for (int attempt = 0; attempt < 4 && !exited; ++attempt) {
+    keysTo(QStringLiteral("^Zelvo$"), {"key", "--clearmodifiers", "ctrl+q"});
+    exited = exitsWithin(5000, &code);
+  }
+  const bool windowGone = pointer_->query({"search", "--onlyvisible", "--name", "^Zelvo$"}).isEmpty();
+  ASSERT_TRUE(exited) << (windowGone ? "the window went but the program did not end"
+                                     : "the window is still there: the quit was not taken")
+                      << "\n" << zelvo_.readAll().toStdString();
   EXPECT_EQ(code, 0) << zelvo_.readAll().toStdString();
 }
 
@@ -183,10 +202,11 @@ TEST_F(FirstRun, TheEmulatorFoundOnTheNetworkPlaysOnTheWall) {
   }
   if (!asked) screen().save(QDir::temp().filePath(QStringLiteral("zelvo-first-run-failure.png")));
   ASSERT_TRUE(asked) << "no login sheet";
-  pointer_->run({"type", "--delay", "30", "admin"});
-  pointer_->run({"key", "Tab"});
-  pointer_->run({"type", "--delay", "30", "admin"});
-  pointer_->run({"key", "Return"});
+  // xdotool's type takes the rest of its line as text, and types a tab as the Tab key (a
+  // newline is not Return).
+  const QString login = QStringLiteral("^Login : ");
+  ASSERT_TRUE(keysTo(login, {"type", "--delay", "30", "admin\tadmin"})) << pointer_->errors();
+  ASSERT_TRUE(keysTo(login, {"key", "Return"})) << pointer_->errors();
   // The first camera's picture: the emulator's first camera is red.
   ASSERT_TRUE(waitUntil([&] {
     const QColor c = pixel(kPlaneZero + QPoint(-60, 20));
