@@ -86,13 +86,15 @@ bool hasChromaFormat(uint64_t profile) {
 namespace {
 
 // One sequence parameter set's picture size, from its payload after the NAL header; none
-// when the set is cut short or malformed.
-std::optional<H264Payload::PictureSize> parameterSetPictureSize(std::span<const uint8_t> set) {
+// when the set is cut short or malformed. rbsp is the caller's buffer, kept across the
+// sets of a frame so that a frame of many sets costs no allocation for each.
+std::optional<H264Payload::PictureSize> parameterSetPictureSize(std::span<const uint8_t> set,
+                                                                std::vector<uint8_t>& rbsp) {
   // The payload up to the next start code, without emulation prevention. The size fields
   // can come after scaling matrices or 255 order offsets, a few hundred bytes to about
   // two kilobytes in; the bound only keeps a hostile set from costing more than that.
   constexpr size_t MaxParameterSetBytes = 4096;
-  std::vector<uint8_t> rbsp;
+  rbsp.clear();
   int zeros = 0;
   for (size_t j = 0; j < set.size() && rbsp.size() < MaxParameterSetBytes; ++j) {
     const uint8_t byte = set[j];
@@ -153,6 +155,7 @@ std::optional<H264Payload::PictureSize> H264Payload::announcedPictureSize(std::s
   // Every set counts: the library takes each one it is given, so a small set must not
   // hide a large one after it.
   std::optional<PictureSize> largest;
+  std::vector<uint8_t> rbsp;
   const uint8_t* const data = unit.data();
   // Start codes found by their 1 (memchr is far quicker than a byte loop over every frame).
   for (size_t p = 2; p + 1 < unit.size(); ++p) {
@@ -160,7 +163,7 @@ std::optional<H264Payload::PictureSize> H264Payload::announcedPictureSize(std::s
     if (!one) break;
     p = static_cast<size_t>(static_cast<const uint8_t*>(one) - data);
     if (data[p - 1] != 0 || data[p - 2] != 0 || (data[p + 1] & 0x1F) != 7) continue;
-    const auto size = parameterSetPictureSize(unit.subspan(p + 2));
+    const auto size = parameterSetPictureSize(unit.subspan(p + 2), rbsp);
     if (size && (!largest || area(*size) > area(*largest))) largest = size;
   }
   return largest;

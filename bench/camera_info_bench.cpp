@@ -35,7 +35,6 @@
 namespace zelvo {
 namespace {
 
-
 std::vector<CameraInfo> cameras(int count, int round) {
   std::vector<CameraInfo> table(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {

@@ -116,9 +116,9 @@ class FirstRun : public ::testing::Test {
   }
 
   // Keys as an operator types them into the window named: it is made the X keyboard's
-  // focus in the same xdotool run. Other tests on the display take the focus for their
-  // own windows whenever they like, and there is no window manager to give it back, so a
-  // focus given earlier (the program's own at its start) may have gone by now.
+  // focus in the same xdotool run. Without a window manager the program makes a window
+  // the focus when it handles the window's mapping, which on a loaded machine can come
+  // after the test's first key, and then no shortcut takes the key.
   bool keysTo(const QString& windowName, const QStringList& keys) {
     const QString id = pointer_->query({"search", "--onlyvisible", "--name", windowName}).section('\n', 0, 0);
     if (id.isEmpty()) return false;
@@ -154,8 +154,8 @@ TEST_F(FirstRun, AnEmptyHomeShowsTheWindowAndCtrlQEndsIt) {
   startZelvo();
   EXPECT_TRUE(QFileInfo(home_.filePath(".local/share/Zelvo/Zelvo.storedata")).isFile());
   click(kTreeArea);
-  // Pressed again if the focus was taken between the window getting it and the key
-  // (see keysTo); a Ctrl+Q that does not quit never quits.
+  // Pressed again if the program's own focus change came between the window getting the
+  // focus and the key (see keysTo); a Ctrl+Q that does not quit never quits.
   int code = -2;
   bool exited = false;
   for (int attempt = 0; attempt < 4 && !exited; ++attempt) {
